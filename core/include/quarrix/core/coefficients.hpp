@@ -1,0 +1,44 @@
+// Per-component series kernels.
+//
+//   zero-order coefficient  2 sqrt(C) sqrt(2 pi) e^-Z I1(Z) / sqrt(B^2 X),
+//                           Z = 4 sqrt(A) sqrt(C) / (B^2 X)
+//   FN(NN)                  2 (2/S0)^NN / sqrt(S0) * sum_K (-1)^(NN-K) binom(NN,K)
+//                           BESSELSCALED(|NN-K-1|, Z) sqrt(A) (sqrt(A)/sqrt(C))^(NN-K-1)
+//   P1FN(J)                 the series coefficient of order J (p1fn.hpp)
+#pragma once
+
+#include <cstdint>
+
+namespace quarrix {
+
+// Where the small-argument path (Z <= 10) applies sqrt(2 pi).  The two
+// libraries differ only here, by a few units in the last place.
+enum class Sqrt2PiPlacement {
+    // COEFP0: T = sqrt(pi 2) V first, then ((SQC T) 2) / sqrt(S0).
+    InScaledValue,
+    // GAUSSP0: T = V, then (sqrt(pi 2) ((SQC T) 2)) / sqrt(S0).
+    AfterProduct,
+};
+
+void ZERO_ORDER_COEFFICIENT(Sqrt2PiPlacement placement, const double& A, const double& B,
+                            const double& C, const double& X, double& RES);
+
+// The zero-order coefficient as the convolution library uses it.
+inline void COEFP0(const double& A, const double& B, const double& C, const double& X, double& RES) {
+    ZERO_ORDER_COEFFICIENT(Sqrt2PiPlacement::InScaledValue, A, B, C, X, RES);
+}
+
+// The zero-order coefficient as the product library uses it.
+inline void GAUSSP0(const double& A, const double& B, const double& C, const double& X, double& RES) {
+    ZERO_ORDER_COEFFICIENT(Sqrt2PiPlacement::AfterProduct, A, B, C, X, RES);
+}
+
+// Largest order FN admits: its table of scaled Bessel values holds orders 0..99.
+inline constexpr std::int32_t FN_MAX_ORDER = 100;
+
+// The binomial-Bessel sum of order NN.  Returns false, leaving RES
+// unwritten, for an order above FN_MAX_ORDER (an index error of its table).
+bool FN(const std::int32_t& NN, const double& A, const double& B, const double& C, const double& X,
+        double& RES);
+
+}  // namespace quarrix

@@ -1,0 +1,71 @@
+#include "quarrix/core/coefficients.hpp"
+
+#include <cmath>
+
+#include "quarrix/core/bessel.hpp"
+#include "quarrix/core/ipow.hpp"
+
+namespace quarrix {
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double ASYMPTOTIC_SWITCH = 10.0;
+
+// The Bessel argument of a component, ((sqrt(A) 4) sqrt(C)) / ((B B) X).
+// Both kernels form it with the same bits: a product does not depend on the
+// order of its two factors.
+double bessel_argument(double SQA, double SQC, double S0) {
+    return ((SQA * 4.0) * SQC) / S0;
+}
+
+}  // namespace
+
+void ZERO_ORDER_COEFFICIENT(Sqrt2PiPlacement placement, const double& A, const double& B,
+                            const double& C, const double& X, double& RES) {
+    const double S0 = (B * B) * X;
+    const double SQC = std::sqrt(C);
+    const double Z = bessel_argument(std::sqrt(A), SQC, S0);
+    if (placement == Sqrt2PiPlacement::AfterProduct && !(Z > ASYMPTOTIC_SWITCH)) {
+        double V;
+        BESSELMODIFIED(Z, 1, V);
+        RES = (std::sqrt(PI * 2.0) * ((SQC * V) * 2.0)) / std::sqrt(S0);
+        return;
+    }
+    const double T = BESSELSCALED(1, Z);
+    RES = ((SQC * T) * 2.0) / std::sqrt(S0);
+}
+
+bool FN(const std::int32_t& NN, const double& A, const double& B, const double& C, const double& X,
+        double& RES) {
+    // The first trip reads BI(NN) (order NN-1): beyond the table for NN > 100.
+    if (NN > FN_MAX_ORDER) {
+        return false;
+    }
+    const double SQC = std::sqrt(C);
+    const double SQA = std::sqrt(A);
+    const double S0 = (B * B) * X;
+    const double Z = bessel_argument(SQA, SQC, S0);
+    double BSUM = 0.0;
+    // BI(NU+1) holds BESSELSCALED(NU, Z); stored at index NU here.
+    double BI[FN_MAX_ORDER];
+    for (std::int32_t K = 0; K <= NN; ++K) {
+        // binom(NN, K) rebuilt from 1.0 each trip: ((NN-j) BINOM) / (K-j).
+        double BINOM = 1.0;
+        for (std::int32_t j = 0; j < K; ++j) {
+            BINOM = (static_cast<double>(NN - j) * BINOM) / static_cast<double>(K - j);
+        }
+        const std::int32_t NU = std::abs(NN - K - 1);
+        const double POW = IPOW(SQA / SQC, NN - K - 1) * SQA;
+        // Order 1 occurs in the trips NN-2 and NN; its value depends on
+        // (1, Z) alone, so the last trip reuses the earlier one.
+        const bool order_one_again = K == NN && NN >= 2;
+        if (!order_one_again) {
+            BI[NU] = BESSELSCALED(NU, Z);
+        }
+        BSUM = (((SIGN_POWER(NN - K) * BINOM) * BI[NU]) * POW) + BSUM;
+    }
+    RES = (IPOW(2.0 / S0, NN) / std::sqrt(S0)) * (BSUM * 2.0);
+    return true;
+}
+
+}  // namespace quarrix

@@ -1,0 +1,82 @@
+/* A host program as a user writes one: it loads the Quarrix libraries at run
+ * time by file name, looks the routines up by their exported names, fills
+ * the component arrays of a built-in example and prints RES with 17
+ * significant digits.
+ *
+ *   host_example PATH/TO/Quarrix1_2-library PATH/TO/Quarrix1_3-library
+ */
+#include <stdint.h>
+#include <stdio.h>
+
+#include "quarrix/quarrix_call.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+typedef HMODULE library_handle;
+static library_handle open_library(const char* path) { return LoadLibraryA(path); }
+static void* find_routine(library_handle lib, const char* name) {
+    return (void*)(uintptr_t)GetProcAddress(lib, name);
+}
+#else
+#include <dlfcn.h>
+typedef void* library_handle;
+static library_handle open_library(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static void* find_routine(library_handle lib, const char* name) { return dlsym(lib, name); }
+#endif
+
+typedef void(QUARRIX_CALL* dll_rout12_fn)(const int32_t*, const double*, const double*, const double*,
+                                          const double*, const void*, double*);
+typedef void(QUARRIX_CALL* dll_rout_fn)(const int32_t*, const double*, const double*, const double*,
+                                        const double*, const double*, const int32_t*, const int32_t*,
+                                        const int32_t*, double*);
+
+/* Three components; component i sits at element i-1 of arrays sized for
+ * the full 101. */
+static double A[101] = {1.0, 25.0, 0.5};
+static double B[101] = {1.0, 1.0, 0.8};
+static double C[101] = {1.0, 1.0, 2.0};
+static const int32_t N = 3;
+static const double X = 2.0;
+static const double W = 1.5;
+static const int32_t M = 8;
+static const int32_t K1 = 1;
+static const int32_t K2 = 3;
+
+static int load(const char* path, const char* name, library_handle* lib, void** routine) {
+    *lib = open_library(path);
+    if (!*lib) {
+        fprintf(stderr, "host_example: cannot load %s\n", path);
+        return 0;
+    }
+    *routine = find_routine(*lib, name);
+    if (!*routine) {
+        fprintf(stderr, "host_example: %s has no routine %s\n", path, name);
+        return 0;
+    }
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    library_handle lib12;
+    library_handle lib13;
+    void* routine;
+    double res = 0.0;
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY\n", argv[0]);
+        return 2;
+    }
+
+    if (!load(argv[1], "DLL_ROUT12", &lib12, &routine)) {
+        return 1;
+    }
+    ((dll_rout12_fn)(uintptr_t)routine)(&N, A, B, C, &X, NULL, &res);
+    printf("DLL_ROUT12(N=%d, X=%g)                 RES = %.17g\n", (int)N, X, res);
+
+    if (!load(argv[2], "DLL_ROUT", &lib13, &routine)) {
+        return 1;
+    }
+    ((dll_rout_fn)(uintptr_t)routine)(&N, A, B, C, &W, &X, &M, &K1, &K2, &res);
+    printf("DLL_ROUT(N=%d, X=%g, W=%g, M=%d, K1=%d, K2=%d) RES = %.17g\n", (int)N, X, W, (int)M, (int)K1,
+           (int)K2, res);
+    return 0;
+}
