@@ -5,26 +5,13 @@
 #include <cstdio>
 #include <limits>
 
+#include "quarrix/core/bessel_tables.hpp"
 #include "quarrix/core/binary32.hpp"
 #include "quarrix/core/exp.hpp"
 #include "quarrix/core/ipow.hpp"
 
 namespace quarrix {
 namespace {
-
-// Polynomial coefficients, c_0 first, each the binary32 value nearest the
-// handbook's decimal.  The small-argument forms take T2 = (x/3.75)^2, the
-// large-argument forms TINV = 3.75/|x|.
-constexpr float I0_SMALL[] = {1.0f,       3.5156229f, 3.0899424f, 1.2067492f,
-                              0.2659732f, 0.0360768f, 0.0045813f};  // A&S 9.8.1
-constexpr float I0_LARGE[] = {0.39894228f,  0.01328592f, 0.00225319f,
-                              -0.00157565f, 0.00916281f, -0.02057706f,
-                              0.02635537f,  -0.01647633f, 0.00392377f};  // A&S 9.8.2
-constexpr float I1_SMALL[] = {0.5f,        0.87890594f, 0.51498869f, 0.15084934f,
-                              0.02658733f, 0.00301532f, 0.00032411f};  // A&S 9.8.3, times |x|
-constexpr float I1_LARGE[] = {0.39894228f,  -0.03988024f, -0.00362018f,
-                              0.00163801f,  -0.01031555f, 0.02282967f,
-                              -0.02895312f, 0.01787654f,  -0.00420059f};  // A&S 9.8.4
 
 constexpr double SEAM = 3.75;
 
