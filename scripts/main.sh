@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The main job: build both libraries and evaluate the built-in example
+# through them, loading each library by file name as a host program does.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+require_packages cmake make g++
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARRIX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+"$build/examples/host_example" "$build/dll1p2/libQuarrix1_2.so" "$build/dll1p3/libQuarrix1_3.so"
