@@ -1,10 +1,23 @@
 # quarrix_add_library(NAME SOURCE EXPORT)
 # A shared library that exports the one routine EXPORT and nothing else.
+#
+# Linux: hidden visibility everywhere and a version script that keeps only
+# EXPORT.  Windows: NAME.dll without a "lib" prefix, the library entry
+# function, the export names of the module-definition file NAME.win32.def or
+# NAME.win64.def, and the GCC runtime linked in statically so that the DLL
+# imports nothing but KERNEL32.dll and msvcrt.dll.
 function(quarrix_add_library name source export)
   add_library(${name} SHARED ${source})
   target_link_libraries(${name} PRIVATE quarrix_core quarrix_warnings)
   if(WIN32)
-    set_target_properties(${name} PROPERTIES PREFIX "")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win32.def)
+    else()
+      set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win64.def)
+    endif()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/core/src/windows_entry.cpp ${def})
+    set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+    target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-undefined)
   else()
     set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
     file(WRITE ${version_script} "{\n  global: ${export};\n  local: *;\n};\n")

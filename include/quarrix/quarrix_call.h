@@ -6,10 +6,12 @@
 #ifndef QUARRIX_CALL_H
 #define QUARRIX_CALL_H
 
+#ifndef QUARRIX_CALL
 #if defined(_WIN32) && !defined(_WIN64)
 #define QUARRIX_CALL __stdcall
 #else
 #define QUARRIX_CALL
+#endif
 #endif
 
 #endif

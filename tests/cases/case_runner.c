@@ -1,0 +1,102 @@
+/* Runs the case table through both libraries, loaded by file name as a host
+ * loads them, and prints one line per case: its number and the bit pattern
+ * of RES.  Given a file of expected lines, it compares instead and reports
+ * every case that differs.
+ *
+ *   case_runner QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY [EXPECTED_FILE]
+ */
+#include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "case_table.h"
+#include "quarrix/quarrix_call.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+static void* open_library(const char* path) { return (void*)LoadLibraryA(path); }
+static void* find_routine(void* lib, const char* name) { return (void*)(uintptr_t)GetProcAddress((HMODULE)lib, name); }
+#else
+#include <dlfcn.h>
+static void* open_library(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static void* find_routine(void* lib, const char* name) { return dlsym(lib, name); }
+#endif
+
+typedef void(QUARRIX_CALL* dll_rout12_fn)(const int32_t*, const double*, const double*, const double*,
+                                          const double*, const void*, double*);
+typedef void(QUARRIX_CALL* dll_rout_fn)(const int32_t*, const double*, const double*, const double*,
+                                        const double*, const double*, const int32_t*, const int32_t*,
+                                        const int32_t*, double*);
+
+static uint64_t bits_of(double x) {
+    uint64_t u;
+    memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+static void* routine_of(const char* path, const char* name) {
+    void* lib = open_library(path);
+    void* routine = lib ? find_routine(lib, name) : NULL;
+    if (!routine) {
+        fprintf(stderr, "case_runner: cannot load %s from %s\n", name, path);
+        exit(2);
+    }
+    return routine;
+}
+
+static double run_case(const quarrix_case* k, dll_rout12_fn rout12, dll_rout_fn rout) {
+    double res = k->initial_res;
+    if (k->routine == QUARRIX_ROUT12) {
+        rout12(&k->n, k->a, k->b, k->c, &k->x, NULL, &res);
+    } else {
+        rout(&k->n, k->a, k->b, k->c, &k->w, &k->x, &k->m, &k->k1, &k->k2, &res);
+    }
+    return res;
+}
+
+int main(int argc, char** argv) {
+    static quarrix_case k;
+    FILE* expected = NULL;
+    int i, differing = 0, count = quarrix_case_count();
+    dll_rout12_fn rout12;
+    dll_rout_fn rout;
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY [EXPECTED_FILE]\n", argv[0]);
+        return 2;
+    }
+    rout12 = (dll_rout12_fn)(uintptr_t)routine_of(argv[1], "DLL_ROUT12");
+    rout = (dll_rout_fn)(uintptr_t)routine_of(argv[2], "DLL_ROUT");
+    if (argc == 4 && !(expected = fopen(argv[3], "r"))) {
+        fprintf(stderr, "case_runner: cannot read %s\n", argv[3]);
+        return 2;
+    }
+    for (i = 0; i < count; ++i) {
+        uint64_t got;
+        quarrix_case_make(i, &k);
+        got = bits_of(run_case(&k, rout12, rout));
+        if (!expected) {
+            printf("%03d %016" PRIx64 "\n", i, got);
+            continue;
+        }
+        {
+            int number = -1;
+            uint64_t want = 0;
+            if (fscanf(expected, "%d %" SCNx64, &number, &want) != 2 || number != i) {
+                fprintf(stderr, "case_runner: expected file ends or is out of step at case %d\n", i);
+                return 2;
+            }
+            if (want != got) {
+                ++differing;
+                printf("case %03d (%s, N=%d, M=%d, K1=%d, K2=%d): got %016" PRIx64 ", expected %016" PRIx64 "\n", i,
+                       k.routine == QUARRIX_ROUT12 ? "DLL_ROUT12" : "DLL_ROUT", (int)k.n, (int)k.m, (int)k.k1,
+                       (int)k.k2, got, want);
+            }
+        }
+    }
+    if (expected) {
+        printf("case table: %d cases, %d differ\n", count, differing);
+        fclose(expected);
+    }
+    return differing == 0 ? 0 : 1;
+}
