@@ -3,7 +3,7 @@
 #
 # Linux: hidden visibility everywhere and a version script that keeps only
 # EXPORT.  Windows: NAME.dll without a "lib" prefix, the library entry
-# function, the export names of the module-definition file NAME.win32.def or
+# function as the image's entry point, the export names of the module-definition file NAME.win32.def or
 # NAME.win64.def, and the GCC runtime linked in statically so that the DLL
 # imports nothing but KERNEL32.dll and msvcrt.dll.
 function(quarrix_add_library name source export)
@@ -16,8 +16,19 @@ function(quarrix_add_library name source export)
       set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win64.def)
     endif()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/core/src/windows_entry.cpp ${def})
+    # The entry point is DllMain itself, without the C runtime's start-up
+    # code: that code gives the image a thread-local-storage directory, and
+    # for an image with one DisableThreadLibraryCalls fails.  The libraries
+    # need no start-up: no static constructors, no atexit handlers, and
+    # msvcrt.dll initialises itself.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(entry _DllMain@12)
+    else()
+      set(entry DllMain)
+    endif()
     set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "")
-    target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry} -Wl,--disable-auto-import
+      -static-libgcc -static-libstdc++ -Wl,--no-undefined)
   else()
     set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
     file(WRITE ${version_script} "{\n  global: ${export};\n  local: *;\n};\n")
