@@ -3,7 +3,11 @@
  * of RES.  Given a file of expected lines, it compares instead and reports
  * every case that differs.
  *
- *   case_runner QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY [EXPECTED_FILE]
+ *   case_runner [--x87-precision 53|64] QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY [EXPECTED_FILE]
+ *
+ * On 32-bit Windows --x87-precision sets the precision control of the x87
+ * unit first, as a host built with Microsoft's tools (53 bits) or with GCC
+ * (64 bits) runs: the results must not depend on it.
  */
 #include <inttypes.h>
 #include <stdio.h>
@@ -14,6 +18,7 @@
 #include "quarrix/quarrix_call.h"
 
 #if defined(_WIN32)
+#include <float.h>
 #include <windows.h>
 static void* open_library(const char* path) { return (void*)LoadLibraryA(path); }
 static void* find_routine(void* lib, const char* name) { return (void*)(uintptr_t)GetProcAddress((HMODULE)lib, name); }
@@ -55,12 +60,35 @@ static double run_case(const quarrix_case* k, dll_rout12_fn rout12, dll_rout_fn 
     return res;
 }
 
+/* Sets the x87 precision control to BITS (53 or 64); 32-bit Windows only. */
+static int set_x87_precision(const char* bits) {
+#if defined(_WIN32) && !defined(_WIN64)
+    if (strcmp(bits, "53") == 0) {
+        _controlfp(_PC_53, _MCW_PC);
+        return 1;
+    }
+    if (strcmp(bits, "64") == 0) {
+        _controlfp(_PC_64, _MCW_PC);
+        return 1;
+    }
+#endif
+    fprintf(stderr, "case_runner: cannot set the x87 precision to %s here\n", bits);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     static quarrix_case k;
     FILE* expected = NULL;
     int i, differing = 0, count = quarrix_case_count();
     dll_rout12_fn rout12;
     dll_rout_fn rout;
+    if (argc > 2 && strcmp(argv[1], "--x87-precision") == 0) {
+        if (!set_x87_precision(argv[2])) {
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3 && argc != 4) {
         fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY [EXPECTED_FILE]\n", argv[0]);
         return 2;

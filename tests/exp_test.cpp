@@ -1,0 +1,297 @@
+// The exponential against MPFR (mpfr_exp at 53 bits, round to nearest,
+// with binary64's exponent range and subnormals): the IEEE special values,
+// the hardest cases near rounding boundaries and how the rounding test
+// routes them, and a sweep of 10^7 arguments over the whole range.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "quarrix/core/exp.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using quarrix::EXP;
+using quarrix::test::bits_of;
+using quarrix::test::hex;
+
+// e^x correctly rounded to binary64 by MPFR.
+class Reference {
+public:
+    Reference() {
+        mpfr_set_emin(-1073);  // binary64: 2^-1074 = 0.5 2^-1073
+        mpfr_set_emax(1024);
+        mpfr_init2(value_, 53);
+        mpfr_init2(wide_, 320);
+        mpfr_init2(midpoint_, 320);
+    }
+    ~Reference() {
+        mpfr_clear(value_);
+        mpfr_clear(wide_);
+        mpfr_clear(midpoint_);
+    }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+    double exp(double x) {
+        mpfr_set_d(value_, x, MPFR_RNDN);
+        const int ternary = mpfr_exp(value_, value_, MPFR_RNDN);
+        mpfr_subnormalize(value_, ternary, MPFR_RNDN);
+        return mpfr_get_d(value_, MPFR_RNDN);
+    }
+
+    // |e^x - m| / e^x for the rounding boundary m nearest to e^x (the
+    // midpoint between the two doubles around it); normal results only.
+    double distance_to_midpoint(double x) {
+        mpfr_set_d(wide_, x, MPFR_RNDN);
+        mpfr_exp(wide_, wide_, MPFR_RNDN);
+        const double below = mpfr_get_d(wide_, MPFR_RNDZ);
+        const double above = std::nextafter(below, std::numeric_limits<double>::infinity());
+        mpfr_set_d(midpoint_, below, MPFR_RNDN);
+        mpfr_add_d(midpoint_, midpoint_, above, MPFR_RNDN);
+        mpfr_div_2ui(midpoint_, midpoint_, 1, MPFR_RNDN);
+        mpfr_sub(midpoint_, midpoint_, wide_, MPFR_RNDN);
+        mpfr_div(midpoint_, midpoint_, wide_, MPFR_RNDN);
+        return std::fabs(mpfr_get_d(midpoint_, MPFR_RNDN));
+    }
+
+private:
+    mpfr_t value_;
+    mpfr_t wide_;
+    mpfr_t midpoint_;
+};
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+
+// The largest argument with a finite result and the smallest with a
+// nonzero one (both found by bisection against MPFR in ThresholdsAreExact).
+constexpr double LAST_FINITE = 0x1.62e42fefa39efp+9;
+constexpr double LAST_NONZERO = -0x1.74910d52d3051p+9;
+
+TEST(ExpSpecialValues, IeeeCasesAndThresholds) {
+    struct Row {
+        double x;
+        double expected;
+    };
+    const Row rows[] = {
+        {0.0, 1.0},
+        {-0.0, 1.0},
+        {INF, INF},
+        {-INF, 0.0},
+        {1000.0, INF},
+        {710.0, INF},
+        {std::nextafter(LAST_FINITE, INF), INF},
+        {LAST_FINITE, 0x1.fffffffffff2ap+1023},
+        {-1000.0, 0.0},
+        {-746.0, 0.0},
+        {std::nextafter(LAST_NONZERO, -INF), 0.0},
+        {LAST_NONZERO, 0x1p-1074},
+        {1.0, 0x1.5bf0a8b145769p+1},
+        {-1.0, 0x1.78b56362cef38p-2},
+        {std::numeric_limits<double>::denorm_min(), 1.0},
+        {-std::numeric_limits<double>::denorm_min(), 1.0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(bits_of(EXP(row.x)), bits_of(row.expected)) << "x = " << hex(row.x);
+    }
+    EXPECT_TRUE(std::isnan(EXP(NAN_VALUE)));
+    EXPECT_TRUE(std::isnan(EXP(-NAN_VALUE)));
+}
+
+TEST(ExpSpecialValues, ThresholdsAreExact) {
+    Reference reference;
+    EXPECT_EQ(reference.exp(LAST_FINITE), 0x1.fffffffffff2ap+1023);
+    EXPECT_EQ(reference.exp(std::nextafter(LAST_FINITE, INF)), INF);
+    EXPECT_EQ(reference.exp(LAST_NONZERO), 0x1p-1074);
+    EXPECT_EQ(reference.exp(std::nextafter(LAST_NONZERO, -INF)), 0.0);
+}
+
+// Tiny arguments whose 1 + x is a rounding boundary: e^x = (1 + x) + x^2/2
+// + ..., so e^x lies x^2/2 above a midpoint, down to 2^-107 relative for
+// x = 2^-53.  The fast path must hand exactly the cases it cannot certify
+// (distance below its error allowance) to the precise path, and keep the
+// ones comfortably above it.
+std::vector<double> boundary_cases() {
+    std::vector<double> cases;
+    for (int e = 53; e >= 30; --e) {
+        for (const double odd : {1.0, 3.0, 5.0, 7.0, 255.0, 1023.0}) {
+            const double x = odd * std::ldexp(1.0, -e);
+            cases.push_back(x);                 // 1 + x: midpoint above 1
+            cases.push_back(-0.5 * x);          // 1 - x/2: midpoint below 1
+        }
+    }
+    return cases;
+}
+
+// Arguments whose e^x lay closest to a midpoint among 5 10^7 random
+// arguments searched by tools/find_exp_hard_cases.cpp, with their distance.
+struct HardCase {
+    double x;
+    double distance;  // relative distance of e^x from the nearest midpoint
+};
+const HardCase SEARCHED_HARD_CASES[] = {
+#include "exp_hard_cases.inc"
+};
+
+TEST(ExpHardCases, RoundingTestRoutesNearBoundaryCasesToThePrecisePath) {
+    Reference reference;
+    constexpr double ALLOWANCE = 0x1p-86;  // the fast path's error allowance
+    int routed_precise = 0;
+    int certified_fast = 0;
+    std::vector<double> cases = boundary_cases();
+    for (const HardCase& c : SEARCHED_HARD_CASES) {
+        cases.push_back(c.x);
+    }
+    for (const double x : cases) {
+        const double distance = reference.distance_to_midpoint(x);
+        double fast = 0.0;
+        const bool certified = quarrix::exp_detail::fast_path(x, fast);
+        const double want = reference.exp(x);
+        EXPECT_EQ(bits_of(EXP(x)), bits_of(want)) << "x = " << hex(x);
+        EXPECT_EQ(bits_of(quarrix::exp_detail::precise_path(x)), bits_of(want)) << "x = " << hex(x);
+        if (distance < ALLOWANCE / 2) {
+            EXPECT_FALSE(certified) << "x = " << hex(x) << " lies " << distance << " from a midpoint";
+        }
+        if (distance > ALLOWANCE * 2) {
+            EXPECT_TRUE(certified) << "x = " << hex(x) << " lies " << distance << " from a midpoint";
+        }
+        if (certified) {
+            EXPECT_EQ(bits_of(fast), bits_of(want)) << "x = " << hex(x);
+            ++certified_fast;
+        } else {
+            ++routed_precise;
+        }
+    }
+    EXPECT_GE(routed_precise, 10);
+    EXPECT_GT(certified_fast, 20);
+    std::printf("near-boundary cases: %d routed to the precise path, %d certified by the fast path\n",
+                routed_precise, certified_fast);
+}
+
+TEST(ExpHardCases, SearchedDistancesAreTheMpfrDistances) {
+    Reference reference;
+    for (const HardCase& c : SEARCHED_HARD_CASES) {
+        EXPECT_NEAR(reference.distance_to_midpoint(c.x), c.distance, c.distance * 1e-6) << "x = " << hex(c.x);
+    }
+}
+
+// The precise path alone, over the whole range including subnormal results.
+TEST(ExpPrecisePath, MatchesMpfr) {
+    Reference reference;
+    std::mt19937_64 random(20261222);
+    std::uniform_real_distribution<double> anywhere(-746.0, 710.0);
+    int mismatches = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = anywhere(random);
+        if (bits_of(quarrix::exp_detail::precise_path(x)) != bits_of(reference.exp(x)) && ++mismatches <= 5) {
+            ADD_FAILURE() << "x = " << hex(x);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// ------------------------------------------------------------------ sweep
+
+// One family of arguments of the sweep.
+struct Family {
+    const char* name;
+    long count;
+    double (*draw)(std::mt19937_64&, long);
+};
+
+double uniform_value(std::mt19937_64& random, long) {
+    return std::uniform_real_distribution<double>(-746.0, 710.0)(random);
+}
+
+// Uniform in the exponent: a random significand at 2^e, e in [-1074, 9].
+double uniform_exponent(std::mt19937_64& random, long) {
+    const int e = static_cast<int>(random() % 1084) - 1074;
+    const double significand = 1.0 + std::ldexp(static_cast<double>(random() >> 12), -52);
+    const double x = std::ldexp(significand, e);
+    const double signed_x = (random() & 1) ? -x : x;
+    return std::fmin(std::fmax(signed_x, -746.0), 710.0);
+}
+
+double near_zero(std::mt19937_64& random, long) {
+    return std::uniform_real_distribution<double>(-0x1p-20, 0x1p-20)(random);
+}
+
+double random_pattern(std::mt19937_64& random, long) {
+    for (;;) {
+        const double x = std::bit_cast<double>(random());
+        if (std::fabs(x) <= 746.0) {
+            return x;
+        }
+    }
+}
+
+double near_overflow(std::mt19937_64& random, long) {
+    return LAST_FINITE + std::uniform_real_distribution<double>(-1e-9, 1e-9)(random);
+}
+
+// Results around the smallest normal (e^x = 2^-1022 at x ~ -708.3964) and
+// deep in the subnormal range down to the last nonzero result.
+double subnormal_results(std::mt19937_64& random, long i) {
+    if (i % 2 == 0) {
+        return -708.3964185322641 + std::uniform_real_distribution<double>(-1e-6, 1e-6)(random);
+    }
+    return std::uniform_real_distribution<double>(LAST_NONZERO - 1e-3, -708.3964185322641)(random);
+}
+
+// Integers and halves over the range, then k ln 2 rounded and its
+// neighbours within 32 ulps.
+double integers_halves_and_ln2_multiples(std::mt19937_64&, long i) {
+    constexpr long HALVES = 2 * (746 + 710) + 1;
+    if (i < HALVES) {
+        return -746.0 + 0.5 * static_cast<double>(i);
+    }
+    i -= HALVES;
+    const long k = i / 65 - 1075;
+    const long neighbour = i % 65 - 32;
+    double x = static_cast<double>(k) * 0x1.62e42fefa39efp-1;
+    for (long step = 0; step < (neighbour < 0 ? -neighbour : neighbour); ++step) {
+        x = std::nextafter(x, neighbour < 0 ? -INF : INF);
+    }
+    return std::fmin(std::fmax(x, -746.0), 710.0);
+}
+
+TEST(ExpSweep, TenMillionArgumentsAgreeWithMpfr) {
+    const Family families[] = {
+        {"uniform in value", 2800000, uniform_value},
+        {"uniform in exponent", 2800000, uniform_exponent},
+        {"near zero", 1000000, near_zero},
+        {"random bit patterns", 2800000, random_pattern},
+        {"near the overflow threshold", 300000, near_overflow},
+        {"subnormal results", 200000, subnormal_results},
+        {"integers, halves, multiples of ln 2", 2 * (746 + 710) + 1 + 2100 * 65, integers_halves_and_ln2_multiples},
+    };
+    Reference reference;
+    std::mt19937_64 random(1);
+    long total = 0;
+    long total_mismatches = 0;
+    for (const Family& family : families) {
+        long mismatches = 0;
+        for (long i = 0; i < family.count; ++i) {
+            const double x = family.draw(random, i);
+            const double got = EXP(x);
+            const double want = reference.exp(x);
+            if (bits_of(got) != bits_of(want) && ++mismatches <= 5) {
+                ADD_FAILURE() << family.name << ": x = " << hex(x) << " gives " << hex(got) << ", MPFR " << hex(want);
+            }
+        }
+        std::printf("%-40s %8ld arguments, %ld mismatches\n", family.name, family.count, mismatches);
+        total += family.count;
+        total_mismatches += mismatches;
+    }
+    std::printf("%-40s %8ld arguments, %ld mismatches\n", "total", total, total_mismatches);
+    EXPECT_GE(total, 10000000);
+    EXPECT_EQ(total_mismatches, 0);
+}
+
+}  // namespace
