@@ -11,20 +11,13 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double ASYMPTOTIC_SWITCH = 10.0;
 
-// The Bessel argument of a component, ((sqrt(A) 4) sqrt(C)) / ((B B) X).
-// Both kernels form it with the same bits: a product does not depend on the
-// order of its two factors.
-double bessel_argument(double SQA, double SQC, double S0) {
-    return ((SQA * 4.0) * SQC) / S0;
-}
-
 }  // namespace
 
 void ZERO_ORDER_COEFFICIENT(Sqrt2PiPlacement placement, const double& A, const double& B,
                             const double& C, const double& X, double& RES) {
     const double S0 = (B * B) * X;
     const double SQC = std::sqrt(C);
-    const double Z = bessel_argument(std::sqrt(A), SQC, S0);
+    const double Z = BESSEL_ARGUMENT(std::sqrt(A), SQC, S0);
     if (placement == Sqrt2PiPlacement::AfterProduct && !(Z > ASYMPTOTIC_SWITCH)) {
         double V;
         BESSELMODIFIED(Z, 1, V);
@@ -44,16 +37,12 @@ bool FN(const std::int32_t& NN, const double& A, const double& B, const double& 
     const double SQC = std::sqrt(C);
     const double SQA = std::sqrt(A);
     const double S0 = (B * B) * X;
-    const double Z = bessel_argument(SQA, SQC, S0);
+    const double Z = BESSEL_ARGUMENT(SQA, SQC, S0);
     double BSUM = 0.0;
     // BI(NU+1) holds BESSELSCALED(NU, Z); stored at index NU here.
     double BI[FN_MAX_ORDER];
     for (std::int32_t K = 0; K <= NN; ++K) {
-        // binom(NN, K) rebuilt from 1.0 each trip: ((NN-j) BINOM) / (K-j).
-        double BINOM = 1.0;
-        for (std::int32_t j = 0; j < K; ++j) {
-            BINOM = (static_cast<double>(NN - j) * BINOM) / static_cast<double>(K - j);
-        }
+        const double BINOM = FN_BINOMIAL(NN, K);  // rebuilt from 1.0 each trip
         const std::int32_t NU = std::abs(NN - K - 1);
         const double POW = IPOW(SQA / SQC, NN - K - 1) * SQA;
         // Order 1 occurs in the trips NN-2 and NN; its value depends on

@@ -33,6 +33,23 @@ inline void GAUSSP0(const double& A, const double& B, const double& C, const dou
     ZERO_ORDER_COEFFICIENT(Sqrt2PiPlacement::AfterProduct, A, B, C, X, RES);
 }
 
+// The Bessel argument of a component, ((sqrt(A) 4) sqrt(C)) / ((B B) X),
+// from SQA = sqrt(A), SQC = sqrt(C) and S0 = (B B) X.  Both kernels form it
+// with the same bits: a product does not depend on the order of its two
+// factors.
+inline double BESSEL_ARGUMENT(double SQA, double SQC, double S0) {
+    return ((SQA * 4.0) * SQC) / S0;
+}
+
+// binom(NN, K) as FN rebuilds it from 1.0 in every trip: ((NN-j) BINOM) / (K-j).
+constexpr double FN_BINOMIAL(std::int32_t NN, std::int32_t K) {
+    double BINOM = 1.0;
+    for (std::int32_t j = 0; j < K; ++j) {
+        BINOM = (static_cast<double>(NN - j) * BINOM) / static_cast<double>(K - j);
+    }
+    return BINOM;
+}
+
 // Largest order FN admits: its table of scaled Bessel values holds orders 0..99.
 inline constexpr std::int32_t FN_MAX_ORDER = 100;
 

@@ -11,7 +11,6 @@
 // value in increasing index order: these fix the rounding.
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -24,7 +23,7 @@ inline constexpr double SQRT2 = 1.4142135623730951;
 namespace p1fn_detail {
 
 // binom(1/2, n) = prod_{h<n} (0.5 - h) / (n - h), formed left to right.
-inline double half_binomial(std::int32_t n) {
+constexpr double half_binomial(std::int32_t n) {
     double prod = 1.0;
     for (std::int32_t H = 0; H < n; ++H) {
         prod = ((0.5 - static_cast<double>(H)) * prod) / static_cast<double>(n - H);
@@ -33,7 +32,7 @@ inline double half_binomial(std::int32_t n) {
 }
 
 // prod times h(count) = (1/2)(3/2)...((2 count - 1)/2), one factor at a time.
-inline double times_half_integers(double prod, std::int32_t count) {
+constexpr double times_half_integers(double prod, std::int32_t count) {
     for (std::int32_t H = 1; H <= count; ++H) {
         prod = (static_cast<double>(2 * H - 1) * prod) / 2.0;
     }
@@ -41,12 +40,21 @@ inline double times_half_integers(double prod, std::int32_t count) {
 }
 
 // n! as the running product (h+1) FACT.
-inline double factorial(std::int32_t n) {
+constexpr double factorial(std::int32_t n) {
     double FACT = 1.0;
     for (std::int32_t H = 0; H < n; ++H) {
         FACT = static_cast<double>(H + 1) * FACT;
     }
     return FACT;
+}
+
+// binom(Q-G-1, Q-2G) as the running product ((Q-G-I-1) CPROD) / (Q-2G-I).
+constexpr double cprod_binomial(std::int32_t Q, std::int32_t G) {
+    double CPROD = 1.0;
+    for (std::int32_t I = 0; I < Q - 2 * G; ++I) {
+        CPROD = (static_cast<double>(Q - G - I - 1) * CPROD) / static_cast<double>(Q - 2 * G - I);
+    }
+    return CPROD;
 }
 
 struct Component {
@@ -73,10 +81,7 @@ inline double ASUM(const Component& comp, std::int32_t R, std::int32_t P2, std::
             // ... signed and divided by (32 sqrt(C))^G.
             APROD = (SIGN_POWER(G) * APROD) / IPOW(comp.SQC * 32.0, G);
             // binom(Q-G-1, Q-2G), then times (B / (sqrt(C) sqrt2))^(-2G) and h(P4-R+P2-G).
-            double CPROD = 1.0;
-            for (std::int32_t I = 0; I < Q - 2 * G; ++I) {
-                CPROD = (static_cast<double>(Q - G - I - 1) * CPROD) / static_cast<double>(Q - 2 * G - I);
-            }
+            double CPROD = cprod_binomial(Q, G);
             CPROD = IPOW(comp.B / (comp.SQC * SQRT2), -2 * G) * CPROD;
             CPROD = times_half_integers(CPROD, P4 - R + P2 - G);
             GSUM = ((APROD * CPROD) * SIGN_POWER(Q - 2 * G)) + GSUM;
@@ -88,7 +93,7 @@ inline double ASUM(const Component& comp, std::int32_t R, std::int32_t P2, std::
 
 // DSUM = sum_L (-1)^(MM-L) RISE BIN2 BIN1, the MM-th forward difference at 0
 // of L (L+1)...(L+P3-P4-1) binom(2L, 2P4-P3); it depends on integers only.
-inline double DSUM(std::int32_t P3, std::int32_t P4, std::int32_t MM) {
+constexpr double DSUM(std::int32_t P3, std::int32_t P4, std::int32_t MM) {
     double DSUM = 0.0;
     for (std::int32_t L = (2 * P4 - P3) / 2; L <= MM; ++L) {
         double BIN1 = 1.0;
@@ -109,8 +114,10 @@ inline double DSUM(std::int32_t P3, std::int32_t P4, std::int32_t MM) {
 }
 
 // Lower bound of MM: max((2P4-P3)/2, (P3-P4-1)/2), each truncated toward zero.
-inline std::int32_t MMLO(std::int32_t P3, std::int32_t P4) {
-    return std::max((2 * P4 - P3) / 2, (P3 - P4 - 1) / 2);
+constexpr std::int32_t MMLO(std::int32_t P3, std::int32_t P4) {
+    const std::int32_t from_binomial = (2 * P4 - P3) / 2;
+    const std::int32_t from_rise = (P3 - P4 - 1) / 2;
+    return from_binomial > from_rise ? from_binomial : from_rise;
 }
 
 // The FN block of one (R, P2, P4): sum_MM (-C)^MM FN(NN) DSUM / MM!, with

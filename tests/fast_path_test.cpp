@@ -1,0 +1,191 @@
+// The fast evaluation against the literal one, bit for bit: the series
+// tables of single components, and whole DLL_ROUT calls over seeded random
+// inputs that cover both Bessel paths (Z below, above and exactly at 10),
+// K1 = K2, K1 > N, signed zeros and non-finite values.
+//
+//   fast_path_test                      the normal run
+//   fast_path_test --gtest_filter=...   as usual; QUARRIX_FAST_PATH_CASES
+//                                       (environment) multiplies the counts
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+#include "quarrix/core/convolution.hpp"
+#include "quarrix/core/p1fn.hpp"
+#include "quarrix/core/series_fast.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using quarrix::test::bits_of;
+using quarrix::test::hex;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+
+long scaled_count(long count) {
+    const char* factor = std::getenv("QUARRIX_FAST_PATH_CASES");
+    return factor ? count * std::atol(factor) : count;
+}
+
+// One component's parameters, drawn so that Z = 4 sqrt(A C) / (B^2 X) falls
+// below 10, above 10, exactly at 10, or an input is special.
+struct Component {
+    double A, B, C;
+};
+
+class InputSource {
+public:
+    explicit InputSource(std::uint64_t seed) : random_(seed) {}
+
+    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random_); }
+    std::int32_t integer(std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(random_);
+    }
+
+    // A special value now and then: signed zeros, infinities, NaN, tiny and huge.
+    double maybe_special(double value) {
+        static constexpr double SPECIAL[] = {0.0, -0.0, INF, -INF, NAN_VALUE, 1e-300, 1e300, -1.0};
+        return integer(0, 199) == 0 ? SPECIAL[integer(0, 7)] : value;
+    }
+
+    // X shared by all components; the component then picks its Z regime.
+    Component component(double X) {
+        switch (integer(0, 9)) {
+        case 0:  // Z exactly 10: sqrt(A) 4 sqrt(C) = 10 B^2 X with A = 25, C = 1
+            return {25.0, 1.0, 1.0};
+        case 1:
+        case 2:  // Z well above 10: large A C
+            return {uniform(20.0, 400.0) / X, uniform(0.3, 1.2), uniform(2.0, 20.0)};
+        default: {  // Z below 10, mostly moderate
+            Component c{uniform(0.05, 3.0), uniform(0.3, 2.5), uniform(0.05, 3.0)};
+            return {maybe_special(c.A), maybe_special(c.B), maybe_special(c.C)};
+        }
+        }
+    }
+
+private:
+    std::mt19937_64 random_;
+};
+
+TEST(FastSeries, EveryOrderMatchesTheLiteralP1FN) {
+    InputSource source(11);
+    long compared = 0;
+    for (long i = 0; i < scaled_count(400); ++i) {
+        const std::int32_t M = i % 8 == 0 ? 20 : source.integer(0, 12);
+        const double X = source.maybe_special(source.uniform(0.2, 3.0));
+        const Component c = source.component(X);
+        double fast[quarrix::SERIES_MAX_ORDER + 1];
+        quarrix::SERIES_COEFFICIENTS(M, c.A, c.B, c.C, X, fast);
+        for (std::int32_t J = 0; J <= M; ++J) {
+            double literal = -1.0;
+            ASSERT_TRUE(quarrix::P1FN(J, c.A, c.B, c.C, X, literal));
+            ASSERT_EQ(bits_of(fast[J]), bits_of(literal))
+                << "J = " << J << ", M = " << M << ", A = " << hex(c.A) << ", B = " << hex(c.B)
+                << ", C = " << hex(c.C) << ", X = " << hex(X);
+            ++compared;
+        }
+    }
+    std::printf("series coefficients compared: %ld\n", compared);
+}
+
+// Exactly Z = 10 and the next double above, where every Bessel value of the
+// component switches from the small-argument path to the series.
+TEST(FastSeries, BothSidesOfTheSeriesSwitch) {
+    for (const double X : {2.0, 1.9999999999999998, 2.0000000000000004}) {
+        double fast[quarrix::SERIES_MAX_ORDER + 1];
+        quarrix::SERIES_COEFFICIENTS(20, 25.0, 1.0, 1.0, X, fast);
+        for (std::int32_t J = 0; J <= 20; ++J) {
+            double literal;
+            ASSERT_TRUE(quarrix::P1FN(J, 25.0, 1.0, 1.0, X, literal));
+            EXPECT_EQ(bits_of(fast[J]), bits_of(literal)) << "J = " << J << ", X = " << hex(X);
+        }
+    }
+}
+
+// A whole DLL_ROUT call with random N, W, X, M, K1, K2 and components.
+struct Call {
+    std::int32_t N, M, K1, K2;
+    double A[101], B[101], C[101];
+    double W, X;
+};
+
+Call random_call(InputSource& source, std::int32_t max_order) {
+    Call call{};
+    call.N = source.integer(-1, 8);
+    if (source.integer(0, 9) == 0) {
+        call.N = source.integer(90, 101);
+    }
+    call.M = source.integer(0, max_order);
+    if (source.integer(0, 49) == 0) {
+        call.M = -1;
+    }
+    call.X = source.maybe_special(source.uniform(0.2, 3.0));
+    if (source.integer(0, 9) == 0) {
+        call.X = 2.0;  // components (25, 1, 1) then have Z exactly 10
+    }
+    call.W = source.maybe_special(source.uniform(-2.0, 2.0));
+    for (int i = 0; i < 101; ++i) {
+        const Component c = source.component(call.X);
+        call.A[i] = c.A;
+        call.B[i] = c.B;
+        call.C[i] = c.C;
+    }
+    // K1 = K2 often, K1 or K2 beyond N now and then (they need not be <= N).
+    call.K1 = source.integer(1, 10);
+    call.K2 = source.integer(0, 3) == 0 ? call.K1 : source.integer(1, 10);
+    if (source.integer(0, 19) == 0) {
+        call.K2 = 101;
+    }
+    return call;
+}
+
+void expect_same_result(const Call& call, long index) {
+    double literal = -3.5;
+    double fast = -3.5;
+    quarrix::CONVOLUTION_LITERAL(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &literal);
+    quarrix::CONVOLUTION_FAST(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &fast);
+    ASSERT_EQ(bits_of(fast), bits_of(literal))
+        << "call " << index << ": N = " << call.N << ", M = " << call.M << ", K1 = " << call.K1
+        << ", K2 = " << call.K2 << ", W = " << hex(call.W) << ", X = " << hex(call.X) << "; fast " << hex(fast)
+        << ", literal " << hex(literal);
+}
+
+TEST(FastConvolution, TenThousandCallsUpToOrderEight) {
+    InputSource source(2026);
+    const long count = scaled_count(10000);
+    for (long i = 0; i < count; ++i) {
+        expect_same_result(random_call(source, 8), i);
+    }
+    std::printf("DLL_ROUT calls compared with M <= 8: %ld\n", count);
+}
+
+TEST(FastConvolution, HundredCallsUpToOrderTwenty) {
+    InputSource source(1222);
+    const long count = scaled_count(100);
+    for (long i = 0; i < count; ++i) {
+        Call call = random_call(source, 20);
+        call.M = i < 10 ? 20 : 9 + static_cast<std::int32_t>(i % 12);  // 9..20, ten calls at 20
+        expect_same_result(call, i);
+    }
+    std::printf("DLL_ROUT calls compared with 9 <= M <= 20: %ld\n", count);
+}
+
+TEST(FastConvolution, IndexErrorsLeaveResultAlike) {
+    InputSource source(7);
+    Call call = random_call(source, 3);
+    const std::int32_t rows[][4] = {{102, 2, 1, 2}, {3, 21, 1, 2}, {3, 2, 0, 2}, {3, 2, 1, 102}, {3, -1, 0, 500}};
+    for (const auto& row : rows) {
+        call.N = row[0];
+        call.M = row[1];
+        call.K1 = row[2];
+        call.K2 = row[3];
+        const std::string errors = quarrix::test::capture_stderr([&] { expect_same_result(call, 0); });
+        static_cast<void>(errors);
+    }
+}
+
+}  // namespace
