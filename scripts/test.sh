@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Every test: the Linux build (warnings as errors) with its CTest suite, then
-# the 32-bit and 64-bit Windows DLLs, cross-built with MinGW-w64, with their
-# CTest suites run under Wine.
+# Every test, leg by leg, each a CMake build with warnings as errors and its
+# CTest suite:
+#   linux       the release build (benchmarks built, not run)
+#   asan-ubsan  the same suite under AddressSanitizer and UBSan
+#   tsan        the same suite under ThreadSanitizer
+#   fuzz        the libFuzzer targets (Clang), a minute each
+#   win32/win64 the Windows DLLs, cross-built with MinGW-w64, under Wine
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 require_packages cmake make g++ libgtest-dev libboost-dev libbenchmark-dev libmpfr-dev binutils \
-    g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64
+    clang libclang-rt-14-dev g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64
 
 jobs=$(nproc)
 
@@ -22,6 +26,10 @@ run_leg() {
 }
 
 run_leg linux -DQUARRIX_BUILD_BENCHMARKS=ON
+run_leg asan-ubsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIX_SANITIZE=address,undefined
+run_leg tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIX_SANITIZE=thread
+run_leg fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIX_BUILD_TESTS=OFF -DQUARRIX_FUZZ=ON \
+    -DQUARRIX_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 run_leg win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake"
 run_leg win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake"
 echo "all legs passed"

@@ -34,8 +34,13 @@ typedef void(QUARRIX_CALL* dll_rout_fn)(const int32_t*, const double*, const dou
                                         const double*, const double*, const int32_t*, const int32_t*,
                                         const int32_t*, double*);
 
+/* The bits of RES; every NaN as one pattern, since IEEE 754 leaves a NaN
+ * result's sign and payload open and compilers commute operands. */
 static uint64_t bits_of(double x) {
     uint64_t u;
+    if (x != x) {
+        return UINT64_C(0x7ff8000000000000);
+    }
     memcpy(&u, &x, sizeof u);
     return u;
 }

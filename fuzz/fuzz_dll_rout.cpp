@@ -1,0 +1,39 @@
+// libFuzzer target of DLL_ROUT.  The contract: an index error (N > 101; or
+// M >= 0 with K1 or K2 outside 1..101, or M > 20) leaves RES with its prior
+// bits; any other call writes RES; no call crashes, touches memory outside
+// the host's arrays or runs into undefined behaviour.  For orders up to 5
+// the exported (fast) result must also equal the literal evaluation's bits
+// (any NaN matching any NaN).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz_input.hpp"
+#include "quarrix/Quarrix1_3.h"
+#include "quarrix/core/convolution.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quarrix::fuzz;
+    Call call;
+    decode(data, size, call);
+    const bool index_error = call.N > 101 || (call.M >= 0 && (call.K1 < 1 || call.K1 > 101 || call.K2 < 1 ||
+                                                              call.K2 > 101 || call.M > 20));
+    double res = unwritten();
+    DLL_ROUT(&call.N, call.A.get(), call.B.get(), call.C.get(), &call.W, &call.X, &call.M, &call.K1, &call.K2,
+             &res);
+    if (index_error != is_unwritten(res)) {
+        std::abort();  // an index error wrote RES, or a valid call did not
+    }
+    if (!index_error && call.M <= 5) {
+        double literal = unwritten();
+        quarrix::CONVOLUTION_LITERAL(call.N, call.A.get(), call.B.get(), call.C.get(), call.W, call.X, call.M,
+                                     call.K1, call.K2, &literal);
+        // A NaN's sign and payload are left open by IEEE 754 and compilers
+        // commute operands freely, so a NaN matches any NaN.
+        const bool both_nan = literal != literal && res != res;
+        if (!both_nan && std::memcmp(&literal, &res, sizeof res) != 0) {
+            std::abort();  // the fast evaluation changed a bit
+        }
+    }
+    return 0;
+}
