@@ -9,6 +9,8 @@
 function(quarrix_add_library name source export)
   add_library(${name} SHARED ${source})
   target_link_libraries(${name} PRIVATE quarrix_core quarrix_warnings)
+  target_include_directories(${name} INTERFACE
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   if(WIN32)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
       set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win32.def)
@@ -39,4 +41,19 @@ function(quarrix_add_library name source export)
     endif()
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${version_script})
   endif()
+endfunction()
+
+# quarrix_install_library(NAME DESCRIPTION): installs the library into the
+# package's export set, with a pkg-config file NAME.pc.
+function(quarrix_install_library name description)
+  install(TARGETS ${name} EXPORT QuarrixTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The prefix relative to the .pc file, so that the installed tree can move.
+  file(RELATIVE_PATH PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  set(PC_NAME ${name})
+  set(PC_DESCRIPTION "${description}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/package/quarrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

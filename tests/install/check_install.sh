@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# check_install.sh BUILD_DIR SOURCE_DIR CASE_RESULTS...: installs the build
+# into a fresh prefix, then builds and runs a consumer project against it
+# twice, through find_package(Quarrix CONFIG) and through pkg-config.
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+cmake -S "$source/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+echo "--- find_package(Quarrix CONFIG)"
+"$work/consumer/consumer"
+
+echo "--- pkg-config"
+libdir=$(dirname "$(find "$prefix" -name Quarrix1_3.pc)")
+export PKG_CONFIG_PATH="$libdir"
+cc -o "$work/consumer-pc" "$source/tests/install/consumer/consumer.c" \
+    $(pkg-config --cflags --libs Quarrix1_2 Quarrix1_3)
+LD_LIBRARY_PATH="$(pkg-config --variable=libdir Quarrix1_3)" "$work/consumer-pc"
+
+echo "--- quarrix-eval as installed, finding the library in ../lib"
+printf '1.0,1.0,1.0\n25.0,1.0,1.0\n0.5,0.8,2.0\n' | "$prefix/bin/quarrix-eval" --m 8 --k1 1 --k2 3 --w 1.5 --x 2

@@ -1,0 +1,66 @@
+"""quarrix-eval: good inputs with their results, bad inputs with their exit
+status and message (and nothing on standard output)."""
+import pytest
+
+from conftest import run_eval
+
+GOOD = "A,B,C\n1.0,1.0,1.0  # the first component\n\n25.0, 1.0, 1.0\n0.5,0.8,2.0\n"
+
+GOOD_CASES = [
+    (["--m", "8", "--k1", "1", "--k2", "3", "--w", "1.5", "--x", "2"], GOOD, "24.626541272352096"),
+    (["--routine", "rout12", "--x", "2"], GOOD, "0.3996421194857192"),
+    (["--routine", "rout12", "--x", "2", "--hex"], GOOD, "0x3fd993bc8a52e601"),
+    (["--m", "-1", "--k1", "0", "--k2", "99"], GOOD, "0"),
+    (["--routine", "rout12", "--x", "2"], "# only a comment line\n1,1,1\n", None),
+]
+
+
+@pytest.mark.parametrize("args,text,expected", GOOD_CASES)
+def test_good_inputs(paths, args, text, expected):
+    library = paths["rout12"] if "rout12" in args else paths["rout"]
+    status, out, err = run_eval(paths, ["--library", library, *args], text)
+    assert status == 0, err
+    assert err == ""
+    if expected is not None:
+        assert out.strip() == expected
+
+
+TOO_MANY = "".join("1,1,1\n" for _ in range(102))
+
+BAD_CASES = [
+    ([], "1.0,1.0\n", "line 1: expected 3 fields A,B,C, found 2"),
+    ([], "1,1,1\n2,x,3\n", "line 2, field 2 (B): 'x' is not a number"),
+    ([], "1,1,1\n2,,3\n", "line 2, field 2 (B): '' is not a number"),
+    ([], "1,1,1,1\n", "line 1: expected 3 fields A,B,C, found 4"),
+    ([], TOO_MANY, "line 102: too many components (at most 101)"),
+    (["--m", "21"], GOOD, "--m 21 is outside -1..20"),
+    (["--k2", "4"], GOOD, "--k2 4 is outside 1..3 (the components given)"),
+    (["--k1", "0"], GOOD, "--k1 0 is outside 1..3 (the components given)"),
+    ([], "", "no components in the input"),
+    ([], "A,B,C\n# nothing\n", "no components in the input"),
+    (["--x", "abc"], GOOD, "option --x: 'abc' is not a number"),
+    (["--m", "1.5"], GOOD, "option --m: '1.5' is not an integer"),
+    (["--m"], GOOD, "option --m needs a value"),
+    (["--routine", "other"], GOOD, "option --routine: 'other' is neither rout nor rout12"),
+    (["--frobnicate"], GOOD, "unknown option --frobnicate (see --help)"),
+]
+
+
+@pytest.mark.parametrize("args,text,message", BAD_CASES)
+def test_bad_inputs(paths, args, text, message):
+    status, out, err = run_eval(paths, ["--library", paths["rout"], *args], text)
+    assert status == 1
+    assert out == ""
+    assert err == f"quarrix-eval: {message}\n"
+
+
+def test_missing_library_is_named(paths):
+    status, out, err = run_eval(paths, ["--library", "/nonexistent/libQuarrix1_3.so"], GOOD)
+    assert status == 1 and out == ""
+    assert "cannot load the library (tried /nonexistent/libQuarrix1_3.so)" in err
+
+
+def test_help_has_an_example(paths):
+    status, out, _ = run_eval(paths, ["--help"], "")
+    assert status == 0
+    assert "usage: quarrix-eval" in out and "example:" in out
