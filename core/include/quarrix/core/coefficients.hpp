@@ -37,15 +37,17 @@ inline void GAUSSP0(const double& A, const double& B, const double& C, const dou
 // from SQA = sqrt(A), SQC = sqrt(C) and S0 = (B B) X.  Both kernels form it
 // with the same bits: a product does not depend on the order of its two
 // factors.
-inline double BESSEL_ARGUMENT(double SQA, double SQC, double S0) {
-    return ((SQA * 4.0) * SQC) / S0;
+template <class R>
+R BESSEL_ARGUMENT(R SQA, R SQC, R S0) {
+    return ((SQA * static_cast<R>(4.0)) * SQC) / S0;
 }
 
 // binom(NN, K) as FN rebuilds it from 1.0 in every trip: ((NN-j) BINOM) / (K-j).
-constexpr double FN_BINOMIAL(std::int32_t NN, std::int32_t K) {
-    double BINOM = 1.0;
+template <class R = double>
+constexpr R FN_BINOMIAL(std::int32_t NN, std::int32_t K) {
+    R BINOM = 1;
     for (std::int32_t j = 0; j < K; ++j) {
-        BINOM = (static_cast<double>(NN - j) * BINOM) / static_cast<double>(K - j);
+        BINOM = (static_cast<R>(NN - j) * BINOM) / static_cast<R>(K - j);
     }
     return BINOM;
 }

@@ -23,36 +23,40 @@ inline constexpr double SQRT2 = 1.4142135623730951;
 namespace p1fn_detail {
 
 // binom(1/2, n) = prod_{h<n} (0.5 - h) / (n - h), formed left to right.
-constexpr double half_binomial(std::int32_t n) {
-    double prod = 1.0;
+template <class R = double>
+constexpr R half_binomial(std::int32_t n) {
+    R prod = 1;
     for (std::int32_t H = 0; H < n; ++H) {
-        prod = ((0.5 - static_cast<double>(H)) * prod) / static_cast<double>(n - H);
+        prod = ((static_cast<R>(0.5) - static_cast<R>(H)) * prod) / static_cast<R>(n - H);
     }
     return prod;
 }
 
 // prod times h(count) = (1/2)(3/2)...((2 count - 1)/2), one factor at a time.
-constexpr double times_half_integers(double prod, std::int32_t count) {
+template <class R>
+constexpr R times_half_integers(R prod, std::int32_t count) {
     for (std::int32_t H = 1; H <= count; ++H) {
-        prod = (static_cast<double>(2 * H - 1) * prod) / 2.0;
+        prod = (static_cast<R>(2 * H - 1) * prod) / static_cast<R>(2.0);
     }
     return prod;
 }
 
 // n! as the running product (h+1) FACT.
-constexpr double factorial(std::int32_t n) {
-    double FACT = 1.0;
+template <class R = double>
+constexpr R factorial(std::int32_t n) {
+    R FACT = 1;
     for (std::int32_t H = 0; H < n; ++H) {
-        FACT = static_cast<double>(H + 1) * FACT;
+        FACT = static_cast<R>(H + 1) * FACT;
     }
     return FACT;
 }
 
 // binom(Q-G-1, Q-2G) as the running product ((Q-G-I-1) CPROD) / (Q-2G-I).
-constexpr double cprod_binomial(std::int32_t Q, std::int32_t G) {
-    double CPROD = 1.0;
+template <class R = double>
+constexpr R cprod_binomial(std::int32_t Q, std::int32_t G) {
+    R CPROD = 1;
     for (std::int32_t I = 0; I < Q - 2 * G; ++I) {
-        CPROD = (static_cast<double>(Q - G - I - 1) * CPROD) / static_cast<double>(Q - 2 * G - I);
+        CPROD = (static_cast<R>(Q - G - I - 1) * CPROD) / static_cast<R>(Q - 2 * G - I);
     }
     return CPROD;
 }
@@ -93,22 +97,23 @@ inline double ASUM(const Component& comp, std::int32_t R, std::int32_t P2, std::
 
 // DSUM = sum_L (-1)^(MM-L) RISE BIN2 BIN1, the MM-th forward difference at 0
 // of L (L+1)...(L+P3-P4-1) binom(2L, 2P4-P3); it depends on integers only.
-constexpr double DSUM(std::int32_t P3, std::int32_t P4, std::int32_t MM) {
-    double DSUM = 0.0;
+template <class R = double>
+constexpr R DSUM(std::int32_t P3, std::int32_t P4, std::int32_t MM) {
+    R DSUM = 0;
     for (std::int32_t L = (2 * P4 - P3) / 2; L <= MM; ++L) {
-        double BIN1 = 1.0;
+        R BIN1 = 1;
         for (std::int32_t H = 0; H < L; ++H) {
-            BIN1 = (static_cast<double>(MM - H) * BIN1) / static_cast<double>(L - H);
+            BIN1 = (static_cast<R>(MM - H) * BIN1) / static_cast<R>(L - H);
         }
-        double RISE = 1.0;
+        R RISE = 1;
         for (std::int32_t H = 0; H < P3 - P4; ++H) {
-            RISE = static_cast<double>(L + H) * RISE;
+            RISE = static_cast<R>(L + H) * RISE;
         }
-        double BIN2 = 1.0;
+        R BIN2 = 1;
         for (std::int32_t H = 0; H < 2 * P4 - P3; ++H) {
-            BIN2 = (static_cast<double>(2 * L - H) * BIN2) / static_cast<double>(2 * P4 - P3 - H);
+            BIN2 = (static_cast<R>(2 * L - H) * BIN2) / static_cast<R>(2 * P4 - P3 - H);
         }
-        DSUM = (((SIGN_POWER(MM - L) * RISE) * BIN2) * BIN1) + DSUM;
+        DSUM = (((static_cast<R>(SIGN_POWER(MM - L)) * RISE) * BIN2) * BIN1) + DSUM;
     }
     return DSUM;
 }
