@@ -22,6 +22,10 @@
 
 #include "quarrix/quarrix_call.h"
 
+#if defined(QUARRIX_HAVE_TWIN)
+#include "quarrix/core/twin.hpp"
+#endif
+
 namespace {
 
 constexpr int MAX_COMPONENTS = 101;
@@ -45,6 +49,9 @@ options:
   --m M                  the highest order M of DLL_ROUT, -1..20 (default 0)
   --k1 K1, --k2 K2       DLL_ROUT's two components, 1..N (default 1 and 2)
   --hex                  print RES as its bit pattern instead of 17 digits
+  --error                also evaluate the same steps in binary128 and print
+                         that value, the relative difference and the number
+                         of correct significant digits of RES
   --help                 this text
 
 example:
@@ -62,6 +69,7 @@ struct Options {
     std::int32_t k1 = 1;
     std::int32_t k2 = 2;
     bool hex = false;
+    bool error = false;
 };
 
 struct Components {
@@ -152,6 +160,12 @@ Options parse_options(int argc, char** argv) {
             integer(options.k2);
         } else if (arg == "--hex") {
             options.hex = true;
+        } else if (arg == "--error") {
+#if defined(QUARRIX_HAVE_TWIN)
+            options.error = true;
+#else
+            fail("--error needs the binary128 twin, which this build does not have");
+#endif
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             fail("unknown option " + arg + " (see --help)");
         } else if (have_input) {
@@ -311,6 +325,26 @@ using DllRout12Fn = void(QUARRIX_CALL*)(const int32_t*, const double*, const dou
 using DllRoutFn = void(QUARRIX_CALL*)(const int32_t*, const double*, const double*, const double*, const double*,
                                       const double*, const int32_t*, const int32_t*, const int32_t*, double*);
 
+#if defined(QUARRIX_HAVE_TWIN)
+// The binary128 value of the same steps, the relative difference of RES
+// from it, and the digits of RES that agree with it.
+void report_error(const Options& options, std::int32_t n, const std::vector<double>& a,
+                  const std::vector<double>& b, const std::vector<double>& c, double res) {
+    const quarrix::Wide wide = options.convolution
+                                   ? quarrix::twin::dll_rout(n, a.data(), b.data(), c.data(), options.w, options.x,
+                                                             options.m, options.k1, options.k2)
+                                   : quarrix::twin::dll_rout12(n, a.data(), b.data(), c.data(), options.x);
+    char text[64];
+    quadmath_snprintf(text, sizeof text, "%.34Qg", wide);
+    const quarrix::Wide difference = res - wide;
+    const double relative = wide == 0 ? static_cast<double>(difference)
+                                      : static_cast<double>(fabsq(difference / wide));
+    std::printf("binary128: %s\n", text);
+    std::printf("relative difference: %.3g\n", relative);
+    std::printf("correct digits: %.1f\n", quarrix::twin::correct_digits(res, wide));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,5 +387,10 @@ int main(int argc, char** argv) {
     } else {
         std::printf("%.17g\n", res);
     }
+#if defined(QUARRIX_HAVE_TWIN)
+    if (options.error) {
+        report_error(options, n, a, b, c, res);
+    }
+#endif
     return 0;
 }

@@ -20,10 +20,12 @@ the system's loader; ``load(path)`` opens one by explicit path.
 import ctypes
 import math
 import os
+import shutil
 import struct
+import subprocess
 import sys
 
-__all__ = ["components", "dll_rout", "dll_rout12", "load", "Library"]
+__all__ = ["accuracy", "components", "dll_rout", "dll_rout12", "load", "Library"]
 
 MAX_COMPONENTS = 101
 MAX_ORDER = 20
@@ -175,3 +177,35 @@ def dll_rout(components, w, x, m, k1, k2, library=None):
                                           ctypes.byref(args[1]), *(ctypes.byref(v) for v in orders),
                                           ctypes.byref(res))
     return res.value
+
+
+def accuracy(components, x, w=None, m=None, k1=None, k2=None, library_path=None, tool=None):
+    """How many digits of RES are real: runs ``quarrix-eval --error`` (found
+    as TOOL, $QUARRIX_EVAL or on PATH) on the same call and returns a dict
+    with RES, the binary128 value of the same steps (a string of 34 digits),
+    the relative difference and the correct significant digits of RES.
+    DLL_ROUT12 when W, M, K1 and K2 are all None, else DLL_ROUT."""
+    tool = tool or os.environ.get("QUARRIX_EVAL") or shutil.which("quarrix-eval")
+    if not tool:
+        raise RuntimeError("accuracy() needs the quarrix-eval tool (set QUARRIX_EVAL or put it on PATH)")
+    n, a, b, c = _arrays(components)
+    rows = "".join(f"{a[i]!r},{b[i]!r},{c[i]!r}\n" for i in range(n))
+    args = [tool, "--error", "--x", repr(_real(x, "X"))]
+    if (w, m, k1, k2) == (None, None, None, None):
+        args += ["--routine", "rout12"]
+    else:
+        args += ["--w", repr(_real(w, "W")), "--m", str(_order(m, "M")), "--k1", str(_order(k1, "K1")),
+                 "--k2", str(_order(k2, "K2"))]
+    if library_path is not None:
+        args += ["--library", os.fspath(library_path)]
+    done = subprocess.run(args, input=rows, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise ValueError(done.stderr.strip().removeprefix("quarrix-eval: "))
+    lines = done.stdout.splitlines()
+    fields = dict(line.split(": ", 1) for line in lines[1:])
+    return {
+        "res": float(lines[0]),
+        "binary128": fields["binary128"],
+        "relative_difference": float(fields["relative difference"]),
+        "correct_digits": float(fields["correct digits"]),
+    }

@@ -3,29 +3,13 @@
 #include <cmath>
 
 #include "quarrix/core/bessel.hpp"
+#include "quarrix/core/coefficient_generic.hpp"
 #include "quarrix/core/ipow.hpp"
 
 namespace quarrix {
-namespace {
-
-constexpr double PI = 3.141592653589793;
-constexpr double ASYMPTOTIC_SWITCH = 10.0;
-
-}  // namespace
-
 void ZERO_ORDER_COEFFICIENT(Sqrt2PiPlacement placement, const double& A, const double& B,
                             const double& C, const double& X, double& RES) {
-    const double S0 = (B * B) * X;
-    const double SQC = std::sqrt(C);
-    const double Z = BESSEL_ARGUMENT(std::sqrt(A), SQC, S0);
-    if (placement == Sqrt2PiPlacement::AfterProduct && !(Z > ASYMPTOTIC_SWITCH)) {
-        double V;
-        BESSELMODIFIED(Z, 1, V);
-        RES = (std::sqrt(PI * 2.0) * ((SQC * V) * 2.0)) / std::sqrt(S0);
-        return;
-    }
-    const double T = BESSELSCALED(1, Z);
-    RES = ((SQC * T) * 2.0) / std::sqrt(S0);
+    RES = generic::zero_order_coefficient(placement, A, B, C, X);
 }
 
 bool FN(const std::int32_t& NN, const double& A, const double& B, const double& C, const double& X,

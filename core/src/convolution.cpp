@@ -4,6 +4,7 @@
 #include "quarrix/core/index_error.hpp"
 #include "quarrix/core/ipow.hpp"
 #include "quarrix/core/p1fn.hpp"
+#include "quarrix/core/convolution_generic.hpp"
 #include "quarrix/core/series_fast.hpp"
 
 namespace quarrix {
@@ -39,37 +40,14 @@ bool indexes_valid(std::int32_t N, std::int32_t M, std::int32_t K1, std::int32_t
     return true;
 }
 
-// Phases 1 and 2: every component's coefficient, then the product of all
-// but K1 and K2 from left to right, starting from 1.0.
 double product_of_others(std::int32_t N, const double* A, const double* B, const double* C, double X,
                          std::int32_t K1, std::int32_t K2) {
-    double P0[MAX_COMPONENTS];  // P0(I) at element I-1
-    for (std::int32_t I = 1; I <= N; ++I) {
-        COEFP0(A[I - 1], B[I - 1], C[I - 1], X, P0[I - 1]);
-    }
-    double PROD = 1.0;
-    for (std::int32_t I = 1; I <= N; ++I) {
-        if (I != K1 && I != K2) {
-            PROD = PROD * P0[I - 1];
-        }
-    }
-    return PROD;
+    return generic::product_of_others(N, A, B, C, X, K1, K2);
 }
 
-// Phase 4: sum_K (((X^(K+1)/(K+1)) CONV_K) PROD) W, CONV_K = sum_J Q1(K-J) Q2(J)
-// with Q1 read downwards and Q2 upwards.
 double integrated_convolution(const double* Q1, const double* Q2, std::int32_t M, double X, double PROD,
                               double W) {
-    double RSUM = 0.0;
-    for (std::int32_t K = 0; K <= M; ++K) {
-        const double XP = IPOW(X, K + 1) / static_cast<double>(K + 1);
-        double CONV = 0.0;
-        for (std::int32_t J = 0; J <= K; ++J) {
-            CONV = (Q1[K - J] * Q2[J]) + CONV;
-        }
-        RSUM = (((XP * CONV) * PROD) * W) + RSUM;
-    }
-    return RSUM;
+    return generic::integrated_convolution(Q1, Q2, M, X, PROD, W);
 }
 
 }  // namespace
@@ -102,20 +80,7 @@ void CONVOLUTION_FAST(std::int32_t N, const double* A, const double* B, const do
     if (!indexes_valid(N, M, K1, K2)) {
         return;
     }
-    const double PROD = product_of_others(N, A, B, C, X, K1, K2);
-    double Q1[MAX_ORDER + 1];
-    double Q2[MAX_ORDER + 1];
-    if (M >= 0) {
-        SERIES_COEFFICIENTS(M, A[K1 - 1], B[K1 - 1], C[K1 - 1], X, Q1);
-        if (K2 == K1) {
-            for (std::int32_t J = 0; J <= M; ++J) {
-                Q2[J] = Q1[J];
-            }
-        } else {
-            SERIES_COEFFICIENTS(M, A[K2 - 1], B[K2 - 1], C[K2 - 1], X, Q2);
-        }
-    }
-    *RES = integrated_convolution(Q1, Q2, M, X, PROD, W);
+    *RES = generic::convolution_fast(SERIES_BINARY64_CONSTANTS(), N, A, B, C, W, X, M, K1, K2);
 }
 
 }  // namespace quarrix

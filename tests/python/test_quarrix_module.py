@@ -105,3 +105,15 @@ def test_finds_the_libraries_through_the_environment(paths, tmp_path, monkeypatc
     explicit = quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=quarrix.load(paths["rout"]))
     assert bits(quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3)) == bits(explicit)
     assert quarrix.dll_rout12(BASE, 2.0) == 0.3996421194857192
+
+
+def test_accuracy_through_the_tool(paths):
+    report = quarrix.accuracy(BASE, x=2.0, w=1.5, m=8, k1=1, k2=3, library_path=paths["rout"], tool=paths["eval"])
+    assert report["res"] == 24.626541272352096
+    assert report["binary128"].startswith("24.626541272340")
+    assert 4e-13 < report["relative_difference"] < 5e-13
+    assert report["correct_digits"] == 12.3
+    product = quarrix.accuracy(BASE, x=2.0, library_path=paths["rout12"], tool=paths["eval"])
+    assert product["res"] == 0.3996421194857192 and product["correct_digits"] >= 15.5
+    with pytest.raises(ValueError, match="--m 21 is outside -1..20"):
+        quarrix.accuracy(BASE, x=2.0, w=1.5, m=21, k1=1, k2=3, library_path=paths["rout"], tool=paths["eval"])

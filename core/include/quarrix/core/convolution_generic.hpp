@@ -1,0 +1,79 @@
+// DLL_ROUT's phases as templates on the real type (real.hpp).  The
+// binary64 instantiations are CONVOLUTION_LITERAL's and CONVOLUTION_FAST's
+// phases; a wider instantiation is the high-precision twin of the call.
+#pragma once
+
+#include <cstdint>
+
+#include "quarrix/core/coefficient_generic.hpp"
+#include "quarrix/core/ipow.hpp"
+#include "quarrix/core/series_generic.hpp"
+
+namespace quarrix::generic {
+
+// Phases 1 and 2: every component's coefficient, then the product of all
+// but K1 and K2 from left to right, starting from 1.0.
+template <class Real>
+Real product_of_others(std::int32_t N, const Real* A, const Real* B, const Real* C, Real X, std::int32_t K1,
+                       std::int32_t K2) {
+    Real P0[101];  // P0(I) at element I-1
+    for (std::int32_t I = 1; I <= N; ++I) {
+        P0[I - 1] = zero_order_coefficient(Sqrt2PiPlacement::InScaledValue, A[I - 1], B[I - 1], C[I - 1], X);
+    }
+    Real PROD = 1;
+    for (std::int32_t I = 1; I <= N; ++I) {
+        if (I != K1 && I != K2) {
+            PROD = PROD * P0[I - 1];
+        }
+    }
+    return PROD;
+}
+
+// Phase 4: sum_K (((X^(K+1)/(K+1)) CONV_K) PROD) W, CONV_K = sum_J Q1(K-J) Q2(J)
+// with Q1 read downwards and Q2 upwards.
+template <class Real>
+Real integrated_convolution(const Real* Q1, const Real* Q2, std::int32_t M, Real X, Real PROD, Real W) {
+    Real RSUM = 0;
+    for (std::int32_t K = 0; K <= M; ++K) {
+        const Real XP = IPOW(X, K + 1) / static_cast<Real>(K + 1);
+        Real CONV = 0;
+        for (std::int32_t J = 0; J <= K; ++J) {
+            CONV = (Q1[K - J] * Q2[J]) + CONV;
+        }
+        RSUM = (((XP * CONV) * PROD) * W) + RSUM;
+    }
+    return RSUM;
+}
+
+// The whole call for indexes already checked (N <= 101; M <= 20; K1 and K2
+// in 1..101 when M >= 0): phase 3 by whole tables, one table for K1 = K2.
+template <class Real>
+Real convolution_fast(const SeriesConstants<Real>& constants, std::int32_t N, const Real* A, const Real* B,
+                      const Real* C, Real W, Real X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    const Real PROD = product_of_others(N, A, B, C, X, K1, K2);
+    Real Q1[SERIES_MAX_ORDER + 1];
+    Real Q2[SERIES_MAX_ORDER + 1];
+    if (M >= 0) {
+        series_coefficients(constants, M, A[K1 - 1], B[K1 - 1], C[K1 - 1], X, Q1);
+        if (K2 == K1) {
+            for (std::int32_t J = 0; J <= M; ++J) {
+                Q2[J] = Q1[J];
+            }
+        } else {
+            series_coefficients(constants, M, A[K2 - 1], B[K2 - 1], C[K2 - 1], X, Q2);
+        }
+    }
+    return integrated_convolution(Q1, Q2, M, X, PROD, W);
+}
+
+// DLL_ROUT12's product for N <= 101: ((1.0 P(1)) P(2)) ... P(N).
+template <class Real>
+Real product_of_coefficients(std::int32_t N, const Real* A, const Real* B, const Real* C, Real X) {
+    Real PROD = 1;
+    for (std::int32_t I = 1; I <= N; ++I) {
+        PROD = PROD * zero_order_coefficient(Sqrt2PiPlacement::AfterProduct, A[I - 1], B[I - 1], C[I - 1], X);
+    }
+    return PROD;
+}
+
+}  // namespace quarrix::generic
