@@ -21,10 +21,8 @@ namespace {
 using quarrix::test::bits_of;
 using quarrix::test::Library;
 
-using DllRout12Fn = void(const int32_t*, const double*, const double*, const double*, const double*, const void*,
-                         double*);
-using DllRoutFn = void(const int32_t*, const double*, const double*, const double*, const double*, const double*,
-                       const int32_t*, const int32_t*, const int32_t*, double*);
+using quarrix::test::DllRout12Fn;
+using quarrix::test::DllRoutFn;
 
 struct Input {
     int32_t n, m, k1, k2;

@@ -18,8 +18,7 @@ using quarrix::test::capture_stderr;
 using quarrix::test::Library;
 
 using Components = std::array<double, 101>;
-using DllRoutFn = void(const int32_t*, const double*, const double*, const double*, const double*, const double*,
-                       const int32_t*, const int32_t*, const int32_t*, double*);
+using quarrix::test::DllRoutFn;
 
 class DllRout : public ::testing::Test {
 protected:

@@ -17,10 +17,8 @@ using quarrix::test::capture_stderr;
 using quarrix::test::hex;
 using quarrix::test::Library;
 
-using DllRout12Fn = void(const int32_t*, const double*, const double*, const double*, const double*, const void*,
-                         double*);
-using DllRoutFn = void(const int32_t*, const double*, const double*, const double*, const double*, const double*,
-                       const int32_t*, const int32_t*, const int32_t*, double*);
+using quarrix::test::DllRout12Fn;
+using quarrix::test::DllRoutFn;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();

@@ -16,10 +16,8 @@ using quarrix::Wide;
 using quarrix::test::Library;
 using quarrix::test::result_bits;
 
-using DllRout12Fn = void(const int32_t*, const double*, const double*, const double*, const double*, const void*,
-                         double*);
-using DllRoutFn = void(const int32_t*, const double*, const double*, const double*, const double*, const double*,
-                       const int32_t*, const int32_t*, const int32_t*, double*);
+using quarrix::test::DllRout12Fn;
+using quarrix::test::DllRoutFn;
 
 struct Inputs {
     double A[101], B[101], C[101];

@@ -72,6 +72,12 @@ inline std::string capture_fd(int fd, const std::function<void()>& body) {
 inline std::string capture_stdout(const std::function<void()>& body) { return capture_fd(1, body); }
 inline std::string capture_stderr(const std::function<void()>& body) { return capture_fd(2, body); }
 
+// The exported routines as a host calls them on Linux.
+using DllRout12Fn = void(const int32_t*, const double*, const double*, const double*, const double*, const void*,
+                         double*);
+using DllRoutFn = void(const int32_t*, const double*, const double*, const double*, const double*, const double*,
+                       const int32_t*, const int32_t*, const int32_t*, double*);
+
 // A shared library opened by file name, with routines looked up by name,
 // as a host program does it.
 class Library {
