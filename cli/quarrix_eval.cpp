@@ -20,7 +20,8 @@
 #include <dlfcn.h>
 #endif
 
-#include "quarrix/quarrix_call.h"
+#include "quarrix/Quarrix1_2.h"
+#include "quarrix/Quarrix1_3.h"
 
 #if defined(QUARRIX_HAVE_TWIN)
 #include "quarrix/core/twin.hpp"
@@ -320,10 +321,8 @@ void* load_library(const Options& options, const char* program) {
     fail("cannot load the library (tried " + tried + "); name it with --library");
 }
 
-using DllRout12Fn = void(QUARRIX_CALL*)(const int32_t*, const double*, const double*, const double*, const double*,
-                                        const void*, double*);
-using DllRoutFn = void(QUARRIX_CALL*)(const int32_t*, const double*, const double*, const double*, const double*,
-                                      const double*, const int32_t*, const int32_t*, const int32_t*, double*);
+using DllRout12Fn = DLL_ROUT12_FN;
+using DllRoutFn = DLL_ROUT_FN;
 
 #if defined(QUARRIX_HAVE_TWIN)
 // The binary128 value of the same steps, the relative difference of RES

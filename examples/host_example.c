@@ -8,7 +8,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "quarrix/quarrix_call.h"
+#include "quarrix/Quarrix1_2.h"
+#include "quarrix/Quarrix1_3.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -24,11 +25,8 @@ static library_handle open_library(const char* path) { return dlopen(path, RTLD_
 static void* find_routine(library_handle lib, const char* name) { return dlsym(lib, name); }
 #endif
 
-typedef void(QUARRIX_CALL* dll_rout12_fn)(const int32_t*, const double*, const double*, const double*,
-                                          const double*, const void*, double*);
-typedef void(QUARRIX_CALL* dll_rout_fn)(const int32_t*, const double*, const double*, const double*,
-                                        const double*, const double*, const int32_t*, const int32_t*,
-                                        const int32_t*, double*);
+typedef DLL_ROUT12_FN dll_rout12_fn;
+typedef DLL_ROUT_FN dll_rout_fn;
 
 /* Three components; component i sits at element i-1 of arrays sized for
  * the full 101. */

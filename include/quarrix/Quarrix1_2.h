@@ -22,6 +22,11 @@ extern "C" {
 void QUARRIX_CALL DLL_ROUT12(const int32_t* N, const double* A, const double* B, const double* C,
                              const double* X, const void* SPARE, double* RES);
 
+/* The routine's type, for hosts that load the library at run time
+ * (dlopen/dlsym, LoadLibrary/GetProcAddress). */
+typedef void(QUARRIX_CALL* DLL_ROUT12_FN)(const int32_t* N, const double* A, const double* B, const double* C,
+                                          const double* X, const void* SPARE, double* RES);
+
 #ifdef __cplusplus
 }
 #endif

@@ -24,6 +24,12 @@ void QUARRIX_CALL DLL_ROUT(const int32_t* N, const double* A, const double* B, c
                            const double* W, const double* X, const int32_t* M, const int32_t* K1,
                            const int32_t* K2, double* RES);
 
+/* The routine's type, for hosts that load the library at run time
+ * (dlopen/dlsym, LoadLibrary/GetProcAddress). */
+typedef void(QUARRIX_CALL* DLL_ROUT_FN)(const int32_t* N, const double* A, const double* B, const double* C,
+                                        const double* W, const double* X, const int32_t* M, const int32_t* K1,
+                                        const int32_t* K2, double* RES);
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,7 +15,8 @@
 #include <string.h>
 
 #include "case_table.h"
-#include "quarrix/quarrix_call.h"
+#include "quarrix/Quarrix1_2.h"
+#include "quarrix/Quarrix1_3.h"
 
 #if defined(_WIN32)
 #include <float.h>
@@ -28,11 +29,8 @@ static void* open_library(const char* path) { return dlopen(path, RTLD_NOW | RTL
 static void* find_routine(void* lib, const char* name) { return dlsym(lib, name); }
 #endif
 
-typedef void(QUARRIX_CALL* dll_rout12_fn)(const int32_t*, const double*, const double*, const double*,
-                                          const double*, const void*, double*);
-typedef void(QUARRIX_CALL* dll_rout_fn)(const int32_t*, const double*, const double*, const double*,
-                                        const double*, const double*, const int32_t*, const int32_t*,
-                                        const int32_t*, double*);
+typedef DLL_ROUT12_FN dll_rout12_fn;
+typedef DLL_ROUT_FN dll_rout_fn;
 
 /* The bits of RES; every NaN as one pattern, since IEEE 754 leaves a NaN
  * result's sign and payload open and compilers commute operands. */

@@ -21,13 +21,11 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "quarrix/quarrix_call.h"
+#include "quarrix/Quarrix1_2.h"
+#include "quarrix/Quarrix1_3.h"
 
-typedef void(QUARRIX_CALL* dll_rout12_fn)(const int32_t*, const double*, const double*, const double*,
-                                          const double*, const void*, double*);
-typedef void(QUARRIX_CALL* dll_rout_fn)(const int32_t*, const double*, const double*, const double*,
-                                        const double*, const double*, const int32_t*, const int32_t*,
-                                        const int32_t*, double*);
+typedef DLL_ROUT12_FN dll_rout12_fn;
+typedef DLL_ROUT_FN dll_rout_fn;
 
 static int failures = 0;
 
