@@ -1,11 +1,10 @@
 // Quarrix1_2: DLL_ROUT12, the product of the zero-order coefficients.
 #include "quarrix/Quarrix1_2.h"
 
-#include "quarrix/core/coefficients.hpp"
+#include "quarrix/core/convolution_generic.hpp"
 #include "quarrix/core/index_error.hpp"
 #include "quarrix_export.hpp"
 
-using quarrix::GAUSSP0;
 using quarrix::MAX_COMPONENTS;
 
 // ((1.0 P(1)) P(2)) ... P(N): left to right from 1.0, every coefficient
@@ -21,11 +20,5 @@ extern "C" QUARRIX_EXPORT void QUARRIX_CALL DLL_ROUT12(const int32_t* N, const d
         quarrix::REPORT_INDEX_ERROR("DLL_ROUT12", "N", count, "at most 101");
         return;
     }
-    double PROD = 1.0;
-    for (std::int32_t I = 1; I <= count; ++I) {
-        double P;
-        GAUSSP0(A[I - 1], B[I - 1], C[I - 1], *X, P);
-        PROD = PROD * P;
-    }
-    *RES = PROD;
+    *RES = quarrix::generic::product_of_coefficients(count, A, B, C, *X);
 }
