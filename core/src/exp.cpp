@@ -115,8 +115,8 @@ DoubleDouble reduced_argument(double x, double k) {
 
 // e^r for |r| <= 2^-9.4, r = rh + rl, as 1 + r + r^2/2 + r^3/6 + r^4 q
 // with q = 1/24 + r/120 + ... + r^4/40320 in binary64 (truncation below
-// r^9/9! < 2^-103).  r^2 and r^3 come from exact products of rh plus the
-// first-order corrections in rl; the leading terms are added by exact
+// r^9/9! < 2^-103).  r^2 and r^3/6 = r^2 (r/6) come from exact products of
+// rh plus the first-order corrections in rl; the leading terms are added by exact
 // two-sums, and everything below 2^-52 is gathered in one binary64 tail.
 // The terms stand side by side rather than in a Horner chain, so that the
 // processor can evaluate them in parallel.
@@ -125,10 +125,10 @@ DoubleDouble exp_of_reduced(DoubleDouble r) {
     const double q = 1.0 / 24.0 + x * (1.0 / 120.0 + x * (1.0 / 720.0 + x * (1.0 / 5040.0 + x * (1.0 / 40320.0))));
     const DoubleDouble square = two_product(x, x);                 // rh^2 exactly
     const double square_tail = square.lo + 2.0 * x * r.lo;         // r^2 - square.hi
-    const DoubleDouble cube = two_product(square.hi, x);           // near r^3
-    const double cube_tail = cube.lo + (square_tail * x + square.hi * r.lo);
-    const DoubleDouble sixth = two_product(cube.hi, ONE_SIXTH.hi);  // near r^3/6
-    const double sixth_tail = sixth.lo + (cube.hi * ONE_SIXTH.lo + cube_tail * ONE_SIXTH.hi);
+    const DoubleDouble x6 = two_product(x, ONE_SIXTH.hi);          // near r/6, beside the square
+    const double x6_tail = x6.lo + (x * ONE_SIXTH.lo + r.lo * ONE_SIXTH.hi);
+    const DoubleDouble sixth = two_product(square.hi, x6.hi);      // near r^3/6
+    const double sixth_tail = sixth.lo + (square.hi * x6_tail + square_tail * x6.hi);
     const double quartic = (square.hi * square.hi) * q;           // r^4 q, below 2^-42
 
     const DoubleDouble linear = fast_two_sum(1.0, x);               // 1 + rh
