@@ -10,7 +10,7 @@
 // terms of degree 4 and up in binary64 (they are below 2^-42 and their
 // rounding adds at most about 2^-92), the lower terms from exact products
 // and sums with a binary64 tail (about 2^-100).  The product's relative
-// error is thus below 2^-91 (2^-94.8 is the largest seen against MPFR
+// error is thus below 2^-91 (2^-93.0 is the largest seen against MPFR
 // over 2 10^6 arguments); the rounding test allows 2^-86.  If every value within that bound
 // rounds to the same double, it is the correctly rounded e^x; otherwise
 // (about once in 2^32 random arguments), or when the result may be
