@@ -1,10 +1,8 @@
 #include "quarrix/core/convolution.hpp"
 
-#include "quarrix/core/coefficients.hpp"
-#include "quarrix/core/index_error.hpp"
-#include "quarrix/core/ipow.hpp"
-#include "quarrix/core/p1fn.hpp"
 #include "quarrix/core/convolution_generic.hpp"
+#include "quarrix/core/index_error.hpp"
+#include "quarrix/core/p1fn.hpp"
 #include "quarrix/core/series_fast.hpp"
 
 namespace quarrix {
@@ -40,16 +38,6 @@ bool indexes_valid(std::int32_t N, std::int32_t M, std::int32_t K1, std::int32_t
     return true;
 }
 
-double product_of_others(std::int32_t N, const double* A, const double* B, const double* C, double X,
-                         std::int32_t K1, std::int32_t K2) {
-    return generic::product_of_others(N, A, B, C, X, K1, K2);
-}
-
-double integrated_convolution(const double* Q1, const double* Q2, std::int32_t M, double X, double PROD,
-                              double W) {
-    return generic::integrated_convolution(Q1, Q2, M, X, PROD, W);
-}
-
 }  // namespace
 
 static_assert(MAX_ORDER == SERIES_MAX_ORDER, "the fast tables cover every order DLL_ROUT admits");
@@ -60,7 +48,7 @@ void CONVOLUTION_LITERAL(std::int32_t N, const double* A, const double* B, const
     if (!indexes_valid(N, M, K1, K2)) {
         return;
     }
-    const double PROD = product_of_others(N, A, B, C, X, K1, K2);
+    const double PROD = generic::product_of_others(N, A, B, C, X, K1, K2);
     // Phase 3: each order by its own pair of calls.
     double Q1[MAX_ORDER + 1];
     double Q2[MAX_ORDER + 1];
@@ -70,7 +58,7 @@ void CONVOLUTION_LITERAL(std::int32_t N, const double* A, const double* B, const
             return;
         }
     }
-    *RES = integrated_convolution(Q1, Q2, M, X, PROD, W);
+    *RES = generic::integrated_convolution(Q1, Q2, M, X, PROD, W);
 }
 
 // Phase 3 by whole tables: all orders of K1, then of K2 (one table serves
