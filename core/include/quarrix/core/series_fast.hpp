@@ -28,7 +28,7 @@ inline constexpr std::int32_t SERIES_MAX_ORDER = 20;
 
 // Q[J] = P1FN(J, A, B, C, X) for J = 0..M, 0 <= M <= SERIES_MAX_ORDER,
 // bit for bit.  Q must hold M + 1 values.  No allocation: the working
-// tables (about 45 KB) live on the stack.
+// tables (about 58 KB) live on the stack.
 void SERIES_COEFFICIENTS(std::int32_t M, double A, double B, double C, double X, double* Q);
 
 }  // namespace quarrix
