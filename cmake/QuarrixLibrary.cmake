@@ -9,6 +9,10 @@
 function(quarrix_add_library name source export)
   add_library(${name} SHARED ${source})
   target_link_libraries(${name} PRIVATE quarrix_core quarrix_warnings)
+  # The DLL layer both libraries share: the export marker, the
+  # floating-point scope of the exports and the Windows entry function.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/dll_common)
+  target_compile_options(${name} PRIVATE -fno-exceptions)
   target_include_directories(${name} INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   if(WIN32)
@@ -17,7 +21,7 @@ function(quarrix_add_library name source export)
     else()
       set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win64.def)
     endif()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/core/src/windows_entry.cpp ${def})
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/dll_common/windows_entry.cpp ${def})
     # The entry point is DllMain itself, without the C runtime's start-up
     # code: that code gives the image a thread-local-storage directory, and
     # for an image with one DisableThreadLibraryCalls fails.  The libraries

@@ -2,8 +2,8 @@
 // M >= 0 with K1 or K2 outside 1..101, or M > 20) leaves RES with its prior
 // bits; any other call writes RES; no call crashes, touches memory outside
 // the host's arrays or runs into undefined behaviour.  For orders up to 5
-// the exported (fast) result must also equal the literal evaluation's bits
-// (any NaN matching any NaN).
+// the exported (fast) result must also equal the literal evaluation's bits,
+// a NaN included (both write the canonical NaN).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         double literal = unwritten();
         quarrix::CONVOLUTION_LITERAL(call.N, call.A.get(), call.B.get(), call.C.get(), call.W, call.X, call.M,
                                      call.K1, call.K2, &literal);
-        // A NaN's sign and payload are left open by IEEE 754 and compilers
-        // commute operands freely, so a NaN matches any NaN.
-        const bool both_nan = literal != literal && res != res;
-        if (!both_nan && std::memcmp(&literal, &res, sizeof res) != 0) {
+        if (std::memcmp(&literal, &res, sizeof res) != 0) {
             std::abort();  // the fast evaluation changed a bit
         }
     }

@@ -6,6 +6,8 @@
 #   tsan        the same suite under ThreadSanitizer
 #   fuzz        the libFuzzer targets (Clang), a minute each
 #   win32/win64 the Windows DLLs, cross-built with MinGW-w64, under Wine
+#   win32-debug the 32-bit DLLs unoptimised (-O0), as a Debug build makes
+#               them: the same bits, no x87 arithmetic
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -31,5 +33,6 @@ run_leg tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIX_SANITIZE=thread
 run_leg fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIX_BUILD_TESTS=OFF -DQUARRIX_FUZZ=ON \
     -DQUARRIX_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 run_leg win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake"
+run_leg win32-debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake"
 run_leg win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake"
 echo "all legs passed"

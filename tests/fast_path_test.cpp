@@ -1,5 +1,6 @@
-// The fast evaluation against the literal one, bit for bit (a NaN matching
-// any NaN, whose sign and payload IEEE 754 leaves open): the series
+// The fast evaluation against the literal one, bit for bit, NaNs included
+// (the series coefficients keep the literal operand order, so even a NaN's
+// sign and payload agree; results are the canonical NaN): the series
 // tables of single components, and whole DLL_ROUT calls over seeded random
 // inputs that cover both Bessel paths (Z below, above and exactly at 10),
 // K1 = K2, K1 > N, signed zeros and non-finite values.
@@ -21,7 +22,7 @@
 
 namespace {
 
-using quarrix::test::result_bits;
+using quarrix::test::bits_of;
 using quarrix::test::hex;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -84,7 +85,7 @@ TEST(FastSeries, EveryOrderMatchesTheLiteralP1FN) {
         for (std::int32_t J = 0; J <= M; ++J) {
             double literal = -1.0;
             ASSERT_TRUE(quarrix::P1FN(J, c.A, c.B, c.C, X, literal));
-            ASSERT_EQ(result_bits(fast[J]), result_bits(literal))
+            ASSERT_EQ(bits_of(fast[J]), bits_of(literal))
                 << "J = " << J << ", M = " << M << ", A = " << hex(c.A) << ", B = " << hex(c.B)
                 << ", C = " << hex(c.C) << ", X = " << hex(X);
             ++compared;
@@ -102,7 +103,7 @@ TEST(FastSeries, BothSidesOfTheSeriesSwitch) {
         for (std::int32_t J = 0; J <= 20; ++J) {
             double literal;
             ASSERT_TRUE(quarrix::P1FN(J, 25.0, 1.0, 1.0, X, literal));
-            EXPECT_EQ(result_bits(fast[J]), result_bits(literal)) << "J = " << J << ", X = " << hex(X);
+            EXPECT_EQ(bits_of(fast[J]), bits_of(literal)) << "J = " << J << ", X = " << hex(X);
         }
     }
 }
@@ -149,7 +150,7 @@ void expect_same_result(const Call& call, long index) {
     double fast = -3.5;
     quarrix::CONVOLUTION_LITERAL(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &literal);
     quarrix::CONVOLUTION_FAST(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &fast);
-    ASSERT_EQ(result_bits(fast), result_bits(literal))
+    ASSERT_EQ(bits_of(fast), bits_of(literal))
         << "call " << index << ": N = " << call.N << ", M = " << call.M << ", K1 = " << call.K1
         << ", K2 = " << call.K2 << ", W = " << hex(call.W) << ", X = " << hex(call.X) << "; fast " << hex(fast)
         << ", literal " << hex(literal);

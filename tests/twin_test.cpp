@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 
+#include "quarrix/core/canonical_nan.hpp"
 #include "quarrix/core/twin.hpp"
 #include "support/test_support.hpp"
 
@@ -14,7 +15,8 @@ namespace {
 
 using quarrix::Wide;
 using quarrix::test::Library;
-using quarrix::test::result_bits;
+using quarrix::test::bits_of;
+using quarrix::canonical_result;
 
 using quarrix::test::DllRout12Fn;
 using quarrix::test::DllRoutFn;
@@ -51,11 +53,11 @@ TEST(GenericKernels, Binary64InstantiationIsTheExportedRoutine) {
         double exported12 = 0.0, exported = 0.0;
         rout12(&n, in.A, in.B, in.C, &x, nullptr, &exported12);
         rout(&n, in.A, in.B, in.C, &w, &x, &m, &k1, &k2, &exported);
-        EXPECT_EQ(result_bits(quarrix::generic::product_of_coefficients<double>(n, in.A, in.B, in.C, x)),
-                  result_bits(exported12));
-        EXPECT_EQ(result_bits(quarrix::generic::convolution_fast<double>(quarrix::SERIES_BINARY64_CONSTANTS(), n, in.A,
-                                                                         in.B, in.C, w, x, m, k1, k2)),
-                  result_bits(exported));
+        EXPECT_EQ(bits_of(canonical_result(quarrix::generic::product_of_coefficients<double>(n, in.A, in.B, in.C, x))),
+                  bits_of(exported12));
+        EXPECT_EQ(bits_of(canonical_result(quarrix::generic::convolution_fast<double>(
+                      quarrix::SERIES_BINARY64_CONSTANTS(), n, in.A, in.B, in.C, w, x, m, k1, k2))),
+                  bits_of(exported));
     }
 }
 
@@ -63,12 +65,12 @@ TEST(GenericKernels, Binary64ConstantsAreTheRunningProducts) {
     const auto formed = quarrix::generic::make_series_constants<double>();
     const auto& table = quarrix::SERIES_BINARY64_CONSTANTS();
     for (int i = 0; i < quarrix::generic::SERIES_DSUM_COUNT; ++i) {
-        ASSERT_EQ(result_bits(formed->DSUM_VALUES[i]), result_bits(table.DSUM_VALUES[i])) << i;
+        ASSERT_EQ(bits_of(formed->DSUM_VALUES[i]), bits_of(table.DSUM_VALUES[i])) << i;
     }
     for (int n = 0; n <= 40; ++n) {
         for (int t = 0; t <= 20; ++t) {
-            ASSERT_EQ(result_bits(formed->HPROD[n][t]), result_bits(table.HPROD[n][t]));
-            ASSERT_EQ(result_bits(formed->CPROD_BINOMIAL[n][t]), result_bits(table.CPROD_BINOMIAL[n][t]));
+            ASSERT_EQ(bits_of(formed->HPROD[n][t]), bits_of(table.HPROD[n][t]));
+            ASSERT_EQ(bits_of(formed->CPROD_BINOMIAL[n][t]), bits_of(table.CPROD_BINOMIAL[n][t]));
         }
     }
 }

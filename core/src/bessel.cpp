@@ -4,6 +4,7 @@
 
 #include "quarrix/core/binary32.hpp"
 #include "quarrix/core/bessel_generic.hpp"
+#include "quarrix/core/sqrt.hpp"
 
 namespace quarrix {
 
@@ -19,7 +20,7 @@ std::int64_t BESSI_START_INDEX(std::int32_t NORD) {
     if (NORD < 0) {
         return 0;  // sqrt(40 n) has no value; callers never ask
     }
-    const double root = ROUND_TO_BINARY32(std::sqrt(static_cast<double>(NORD) * static_cast<double>(START_ACC)));
+    const double root = ROUND_TO_BINARY32(sqrt_binary64(static_cast<double>(NORD) * static_cast<double>(START_ACC)));
     const auto IR = static_cast<std::int64_t>(root);
     return 2 * (static_cast<std::int64_t>(NORD) + IR);
 }

@@ -5,6 +5,7 @@
 #include "quarrix/core/bessel.hpp"
 #include "quarrix/core/coefficient_generic.hpp"
 #include "quarrix/core/ipow.hpp"
+#include "quarrix/core/sqrt.hpp"
 
 namespace quarrix {
 void ZERO_ORDER_COEFFICIENT(Sqrt2PiPlacement placement, const double& A, const double& B,
@@ -18,8 +19,8 @@ bool FN(const std::int32_t& NN, const double& A, const double& B, const double& 
     if (NN > FN_MAX_ORDER) {
         return false;
     }
-    const double SQC = std::sqrt(C);
-    const double SQA = std::sqrt(A);
+    const double SQC = sqrt_binary64(C);
+    const double SQA = sqrt_binary64(A);
     const double S0 = (B * B) * X;
     const double Z = BESSEL_ARGUMENT(SQA, SQC, S0);
     double BSUM = 0.0;
@@ -37,7 +38,7 @@ bool FN(const std::int32_t& NN, const double& A, const double& B, const double& 
         }
         BSUM = (((SIGN_POWER(NN - K) * BINOM) * BI[NU]) * POW) + BSUM;
     }
-    RES = (IPOW(2.0 / S0, NN) / std::sqrt(S0)) * (BSUM * 2.0);
+    RES = (IPOW(2.0 / S0, NN) / sqrt_binary64(S0)) * (BSUM * 2.0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "quarrix/core/convolution.hpp"
 
+#include "quarrix/core/canonical_nan.hpp"
 #include "quarrix/core/convolution_generic.hpp"
 #include "quarrix/core/index_error.hpp"
 #include "quarrix/core/p1fn.hpp"
@@ -58,7 +59,7 @@ void CONVOLUTION_LITERAL(std::int32_t N, const double* A, const double* B, const
             return;
         }
     }
-    *RES = generic::integrated_convolution(Q1, Q2, M, X, PROD, W);
+    *RES = canonical_result(generic::integrated_convolution(Q1, Q2, M, X, PROD, W));
 }
 
 // Phase 3 by whole tables: all orders of K1, then of K2 (one table serves
@@ -68,7 +69,20 @@ void CONVOLUTION_FAST(std::int32_t N, const double* A, const double* B, const do
     if (!indexes_valid(N, M, K1, K2)) {
         return;
     }
-    *RES = generic::convolution_fast(SERIES_BINARY64_CONSTANTS(), N, A, B, C, W, X, M, K1, K2);
+    *RES = canonical_result(generic::convolution_fast(SERIES_BINARY64_CONSTANTS(), N, A, B, C, W, X, M, K1, K2));
+}
+
+// ((1.0 P(1)) P(2)) ... P(N): left to right from 1.0, every coefficient
+// multiplied in, zero or NaN alike.  Component 102 would lie outside the
+// host's arrays; nothing of the call is visible before RES is written, so
+// the check comes first.
+void PRODUCT_OF_COEFFICIENTS(std::int32_t N, const double* A, const double* B, const double* C, double X,
+                             double* RES) {
+    if (N > MAX_COMPONENTS) {
+        REPORT_INDEX_ERROR("DLL_ROUT12", "N", N, "at most 101");
+        return;
+    }
+    *RES = canonical_result(generic::product_of_coefficients(N, A, B, C, X));
 }
 
 }  // namespace quarrix

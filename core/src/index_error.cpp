@@ -1,6 +1,12 @@
 #include "quarrix/core/index_error.hpp"
 
-#include <cstdio>
+#include <cstddef>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace quarrix {
 
@@ -34,12 +40,29 @@ char* append_decimal(char* out, std::int32_t value) {
     return out;
 }
 
+// Writes LENGTH bytes of TEXT to the standard-error device in one call,
+// below the C library's streams: no lock is taken, so a host that calls a
+// routine from a signal handler which interrupted its own stdio cannot
+// deadlock here.  A failed or short write (no console, a closed descriptor)
+// is not retried: the report is a courtesy, the call's contract is RES.
+void write_standard_error(const char* text, std::size_t length) {
+#if defined(_WIN32)
+    DWORD written = 0;
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr);
+    }
+#else
+    const ssize_t written = write(STDERR_FILENO, text, length);
+    static_cast<void>(written);
+#endif
+}
+
 }  // namespace
 
 // The line is composed on the stack and written with one call, so that
-// lines of concurrent calls do not interleave inside a line.  No printf:
-// the Windows runtime's formatted output needs start-up code that the DLLs
-// do without.
+// lines of concurrent calls do not interleave inside a line.  Only
+// async-signal-safe calls: no stdio, no printf, no allocation.
 void REPORT_INDEX_ERROR(const char* routine, const char* name, std::int32_t value, const char* allowed) {
     char line[256];
     char* end = line;
@@ -51,9 +74,7 @@ void REPORT_INDEX_ERROR(const char* routine, const char* name, std::int32_t valu
     end = append_text(end, ", allowed ");
     end = append_text(end, allowed);
     end = append_text(end, "; RES not written\n");
-    *end = '\0';
-    std::fputs(line, stderr);
-    std::fflush(stderr);
+    write_standard_error(line, static_cast<std::size_t>(end - line));
 }
 
 }  // namespace quarrix

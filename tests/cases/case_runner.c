@@ -32,13 +32,10 @@ static void* find_routine(void* lib, const char* name) { return dlsym(lib, name)
 typedef DLL_ROUT12_FN dll_rout12_fn;
 typedef DLL_ROUT_FN dll_rout_fn;
 
-/* The bits of RES; every NaN as one pattern, since IEEE 754 leaves a NaN
- * result's sign and payload open and compilers commute operands. */
+/* The bits of RES, a NaN included: the libraries write every NaN as the
+ * one quiet NaN 0x7ff8000000000000. */
 static uint64_t bits_of(double x) {
     uint64_t u;
-    if (x != x) {
-        return UINT64_C(0x7ff8000000000000);
-    }
     memcpy(&u, &x, sizeof u);
     return u;
 }

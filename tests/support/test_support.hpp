@@ -19,12 +19,6 @@ namespace quarrix::test {
 
 inline std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-// The bits of a result as the libraries promise them: a NaN's sign and
-// payload are left open by IEEE 754 (compilers commute the operands of
-// additions and multiplications, which decides which NaN propagates), so
-// every NaN maps to one pattern.
-inline std::uint64_t result_bits(double x) { return x != x ? 0x7ff8000000000000u : bits_of(x); }
-
 inline std::string hex(double x) {
     char text[64];
     std::snprintf(text, sizeof text, "%a (0x%016llx)", x, static_cast<unsigned long long>(bits_of(x)));

@@ -8,7 +8,9 @@
 //                        component formed at once by SERIES_COEFFICIENTS.
 //
 // Both take the exported routine's arguments as values and pointers and
-// write RES last; index errors are reported and leave RES unwritten.
+// write RES last, a NaN as the canonical one; index errors are reported and
+// leave RES unwritten.  PRODUCT_OF_COEFFICIENTS is DLL_ROUT12's evaluation,
+// alike.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +22,8 @@ void CONVOLUTION_LITERAL(std::int32_t N, const double* A, const double* B, const
 
 void CONVOLUTION_FAST(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
                       std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES);
+
+void PRODUCT_OF_COEFFICIENTS(std::int32_t N, const double* A, const double* B, const double* C, double X,
+                             double* RES);
 
 }  // namespace quarrix

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "quarrix/core/ipow.hpp"
+#include "quarrix/core/sqrt.hpp"
 
 namespace quarrix {
 
@@ -155,7 +156,7 @@ template <class FnOfOrder>
 bool P1FN_WITH(const std::int32_t& J, const double& B, const double& C, FnOfOrder& fn_of_order,
                double& RES) {
     using namespace p1fn_detail;
-    const Component comp{B, C, B * B, std::sqrt(C)};
+    const Component comp{B, C, B * B, sqrt_binary64(C)};
     double TOTAL = 0.0;
     for (std::int32_t R = 0; R <= J; ++R) {
         double SUMR = 0.0;

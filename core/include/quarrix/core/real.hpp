@@ -12,6 +12,7 @@
 
 #include "quarrix/core/binary32.hpp"
 #include "quarrix/core/exp.hpp"
+#include "quarrix/core/sqrt.hpp"
 
 namespace quarrix {
 
@@ -20,7 +21,7 @@ struct RealOps;
 
 template <>
 struct RealOps<double> {
-    static double sqrt(double x) { return std::sqrt(x); }
+    static double sqrt(double x) { return sqrt_binary64(x); }
     static double fabs(double x) { return std::fabs(x); }
     static double exp(double x) { return EXP(x); }
     static bool isfinite(double x) { return std::isfinite(x); }

@@ -1,0 +1,89 @@
+// What the exports' floating-point scope costs, side by side in one run:
+// DLL_ROUT12 through the shared library (scope included) against the same
+// evaluation called in the core directly (no scope), at N = 1 and 101, and
+// the scope alone (save, set, restore).
+//
+//   floating_point_scope_benchmark QUARRIX1_2_LIBRARY
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+
+
+#include "floating_point_scope.hpp"
+#include "quarrix/Quarrix1_2.h"
+#include "quarrix/core/convolution.hpp"
+
+namespace {
+
+DLL_ROUT12_FN exported_rout12 = nullptr;
+
+struct Components {
+    double A[101], B[101], C[101];
+    Components() {
+        for (int i = 0; i < 101; ++i) {
+            A[i] = 1.0 + i / 8.0;
+            B[i] = 1.0 + i / 64.0;
+            C[i] = 1.5 - i / 128.0;
+        }
+    }
+};
+const Components INPUTS;
+
+void BM_Exported(benchmark::State& state) {
+    const auto N = static_cast<std::int32_t>(state.range(0));
+    const double X = 1.25;
+    double res = 0.0;
+    for (auto _ : state) {
+        exported_rout12(&N, INPUTS.A, INPUTS.B, INPUTS.C, &X, nullptr, &res);
+        benchmark::DoNotOptimize(res);
+    }
+}
+
+void BM_CoreWithoutScope(benchmark::State& state) {
+    const auto N = static_cast<std::int32_t>(state.range(0));
+    const double X = 1.25;
+    double res = 0.0;
+    for (auto _ : state) {
+        quarrix::PRODUCT_OF_COEFFICIENTS(N, INPUTS.A, INPUTS.B, INPUTS.C, X, &res);
+        benchmark::DoNotOptimize(res);
+    }
+}
+
+// The scope alone, entered from the default state and from a host state
+// (Delphi's MXCSR, invalid, divide-by-zero and overflow unmasked) that it
+// must change and restore.
+void BM_ScopeAlone(benchmark::State& state) {
+    const std::uint32_t own = quarrix::dll::read_mxcsr();
+    const std::uint32_t host = state.range(0) == 0 ? quarrix::dll::DEFAULT_MXCSR : 0x1900u;
+    quarrix::dll::write_mxcsr(host);
+    for (auto _ : state) {
+        const quarrix::dll::floating_point_scope scope;
+        benchmark::ClobberMemory();
+    }
+    quarrix::dll::write_mxcsr(own);
+}
+
+BENCHMARK(BM_Exported)->Name("DLL_ROUT12/exported (scope)")->Arg(1)->Arg(101);
+BENCHMARK(BM_CoreWithoutScope)->Name("DLL_ROUT12/core (no scope)")->Arg(1)->Arg(101);
+BENCHMARK(BM_ScopeAlone)->Name("floating_point_scope alone/0 default state, 1 host state to change")->Arg(0)->Arg(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY [benchmark options]\n", argv[0]);
+        return 2;
+    }
+    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    exported_rout12 = library ? reinterpret_cast<DLL_ROUT12_FN>(dlsym(library, "DLL_ROUT12")) : nullptr;
+    if (exported_rout12 == nullptr) {
+        std::fprintf(stderr, "cannot load DLL_ROUT12 from %s\n", argv[1]);
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
