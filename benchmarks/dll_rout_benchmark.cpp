@@ -12,7 +12,7 @@
 
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/core/coefficients.hpp"
-#include "quarrix/core/convolution.hpp"
+#include "quarrix/core/dll_rout.hpp"
 #include "quarrix/core/ipow.hpp"
 #include "quarrix/core/p1fn.hpp"
 
@@ -34,7 +34,7 @@ Inputs make_inputs() {
     return in;
 }
 
-const Inputs INPUTS = make_inputs();
+const Inputs inputs = make_inputs();
 
 // DLL_ROUT with FN evaluated for every term of every P1FN: the evaluation
 // as the steps read, before any reuse.
@@ -42,7 +42,7 @@ double straightforward(std::int32_t N, std::int32_t M, std::int32_t K1, std::int
     double PROD = 1.0;
     for (std::int32_t I = 1; I <= N; ++I) {
         double P;
-        quarrix::COEFP0(INPUTS.A[I - 1], INPUTS.B[I - 1], INPUTS.C[I - 1], INPUTS.X, P);
+        quarrix::COEFP0(inputs.A[I - 1], inputs.B[I - 1], inputs.C[I - 1], inputs.X, P);
         if (I != K1 && I != K2) {
             PROD = PROD * P;
         }
@@ -50,19 +50,19 @@ double straightforward(std::int32_t N, std::int32_t M, std::int32_t K1, std::int
     double Q1[21], Q2[21];
     for (std::int32_t J = 0; J <= M; ++J) {
         for (const auto& [K, Q] : {std::pair{K1, Q1}, std::pair{K2, Q2}}) {
-            const double A = INPUTS.A[K - 1], B = INPUTS.B[K - 1], C = INPUTS.C[K - 1], X = INPUTS.X;
+            const double A = inputs.A[K - 1], B = inputs.B[K - 1], C = inputs.C[K - 1], X = inputs.X;
             auto every_call = [&](std::int32_t NN, double& FNV) { return quarrix::FN(NN, A, B, C, X, FNV); };
-            quarrix::P1FN_WITH(J, B, C, every_call, Q[J]);
+            quarrix::p1fn_with(J, B, C, every_call, Q[J]);
         }
     }
     double RSUM = 0.0;
     for (std::int32_t K = 0; K <= M; ++K) {
-        const double XP = quarrix::IPOW(INPUTS.X, K + 1) / static_cast<double>(K + 1);
+        const double XP = quarrix::ipow(inputs.X, K + 1) / static_cast<double>(K + 1);
         double CONV = 0.0;
         for (std::int32_t J = 0; J <= K; ++J) {
             CONV = (Q1[K - J] * Q2[J]) + CONV;
         }
-        RSUM = (((XP * CONV) * PROD) * INPUTS.W) + RSUM;
+        RSUM = (((XP * CONV) * PROD) * inputs.W) + RSUM;
     }
     return RSUM;
 }
@@ -74,10 +74,10 @@ void BM_DllRout(benchmark::State& state) {
     for (auto _ : state) {
         double res;
         if (Fast) {
-            quarrix::CONVOLUTION_FAST(N, INPUTS.A.data(), INPUTS.B.data(), INPUTS.C.data(), INPUTS.W, INPUTS.X, M, 1,
+            quarrix::dll_rout_fast(N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.W, inputs.X, M, 1,
                                       2, &res);
         } else {
-            quarrix::CONVOLUTION_LITERAL(N, INPUTS.A.data(), INPUTS.B.data(), INPUTS.C.data(), INPUTS.W, INPUTS.X, M,
+            quarrix::dll_rout_literal(N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.W, inputs.X, M,
                                          1, 2, &res);
         }
         benchmark::DoNotOptimize(res);
@@ -98,7 +98,7 @@ void BM_DllRout12(benchmark::State& state) {
         double P;
         double PROD = 1.0;
         for (std::int32_t I = 1; I <= N; ++I) {
-            quarrix::GAUSSP0(INPUTS.A[I - 1], INPUTS.B[I - 1], INPUTS.C[I - 1], INPUTS.X, P);
+            quarrix::GAUSSP0(inputs.A[I - 1], inputs.B[I - 1], inputs.C[I - 1], inputs.X, P);
             PROD = PROD * P;
         }
         res = PROD;
@@ -110,7 +110,7 @@ void BM_DllRout12(benchmark::State& state) {
 // tables: terms ((x D) / F) + s, independent sums side by side as in the
 // fast evaluation.  Its time per operation, times the unavoidable count,
 // is what the fast evaluation is measured against.
-constexpr int REFERENCE_TERMS = 150000;
+constexpr int reference_terms = 150000;
 
 void BM_ReferenceTerms(benchmark::State& state) {
     double x[64], sum[16] = {};
@@ -121,7 +121,7 @@ void BM_ReferenceTerms(benchmark::State& state) {
     benchmark::DoNotOptimize(D);
     benchmark::DoNotOptimize(F);
     for (auto _ : state) {
-        for (int i = 0; i < REFERENCE_TERMS; ++i) {
+        for (int i = 0; i < reference_terms; ++i) {
             sum[i & 15] = ((x[i & 63] * D) / F) + sum[i & 15];
         }
         benchmark::DoNotOptimize(sum);
@@ -177,12 +177,12 @@ public:
         }
         // tools/count_series_operations.py 20: rounded operations that the
         // stated order cannot avoid for the two components' tables.
-        constexpr double UNAVOIDABLE_AT_20 = 451794.0;
-        const double per_operation = times_["reference/150000 terms ((x D) / F) + s"] / (3.0 * REFERENCE_TERMS);
-        const double floor_time = UNAVOIDABLE_AT_20 * per_operation;
+        constexpr double unavoidable_at_20 = 451794.0;
+        const double per_operation = times_["reference/150000 terms ((x D) / F) + s"] / (3.0 * reference_terms);
+        const double floor_time = unavoidable_at_20 * per_operation;
         std::printf("\nM = 20, N = 3: %.0f unavoidable rounded operations at %.3f ns each = %.1f us; "
                     "the fast evaluation takes %.1f us, %.2f times that\n",
-                    UNAVOIDABLE_AT_20, 1e3 * per_operation, floor_time, times_[key("fast", 3, 20, "")],
+                    unavoidable_at_20, 1e3 * per_operation, floor_time, times_[key("fast", 3, 20, "")],
                     times_[key("fast", 3, 20, "")] / floor_time);
     }
 

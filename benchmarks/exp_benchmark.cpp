@@ -36,9 +36,9 @@ void run(benchmark::State& state, double low, double high) {
 
 double c_library_exp(double x) { return std::exp(x); }
 
-void BM_QuarrixExp(benchmark::State& state) { run<quarrix::EXP>(state, -40.0, 40.0); }
+void BM_QuarrixExp(benchmark::State& state) { run<quarrix::correctly_rounded_exp>(state, -40.0, 40.0); }
 void BM_CLibraryExp(benchmark::State& state) { run<c_library_exp>(state, -40.0, 40.0); }
-void BM_QuarrixExpWholeRange(benchmark::State& state) { run<quarrix::EXP>(state, -700.0, 700.0); }
+void BM_QuarrixExpWholeRange(benchmark::State& state) { run<quarrix::correctly_rounded_exp>(state, -700.0, 700.0); }
 void BM_CLibraryExpWholeRange(benchmark::State& state) { run<c_library_exp>(state, -700.0, 700.0); }
 void BM_QuarrixExpPrecisePath(benchmark::State& state) { run<quarrix::exp_detail::precise_path>(state, -40.0, 40.0); }
 

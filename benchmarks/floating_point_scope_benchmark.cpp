@@ -13,7 +13,7 @@
 
 #include "floating_point_scope.hpp"
 #include "quarrix/Quarrix1_2.h"
-#include "quarrix/core/convolution.hpp"
+#include "quarrix/core/dll_rout.hpp"
 
 namespace {
 
@@ -29,14 +29,14 @@ struct Components {
         }
     }
 };
-const Components INPUTS;
+const Components inputs;
 
 void BM_Exported(benchmark::State& state) {
     const auto N = static_cast<std::int32_t>(state.range(0));
     const double X = 1.25;
     double res = 0.0;
     for (auto _ : state) {
-        exported_rout12(&N, INPUTS.A, INPUTS.B, INPUTS.C, &X, nullptr, &res);
+        exported_rout12(&N, inputs.A, inputs.B, inputs.C, &X, nullptr, &res);
         benchmark::DoNotOptimize(res);
     }
 }
@@ -46,7 +46,7 @@ void BM_CoreWithoutScope(benchmark::State& state) {
     const double X = 1.25;
     double res = 0.0;
     for (auto _ : state) {
-        quarrix::PRODUCT_OF_COEFFICIENTS(N, INPUTS.A, INPUTS.B, INPUTS.C, X, &res);
+        quarrix::dll_rout12_product(N, inputs.A, inputs.B, inputs.C, X, &res);
         benchmark::DoNotOptimize(res);
     }
 }
@@ -56,7 +56,7 @@ void BM_CoreWithoutScope(benchmark::State& state) {
 // must change and restore.
 void BM_ScopeAlone(benchmark::State& state) {
     const std::uint32_t own = quarrix::dll::read_mxcsr();
-    const std::uint32_t host = state.range(0) == 0 ? quarrix::dll::DEFAULT_MXCSR : 0x1900u;
+    const std::uint32_t host = state.range(0) == 0 ? quarrix::dll::default_mxcsr : 0x1900u;
     quarrix::dll::write_mxcsr(host);
     for (auto _ : state) {
         const quarrix::dll::floating_point_scope scope;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "quarrix/quarrix_limits.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -29,7 +31,8 @@
 
 namespace {
 
-constexpr int MAX_COMPONENTS = 101;
+constexpr int max_components = QUARRIX_MAX_COMPONENTS;
+constexpr int max_order = QUARRIX_MAX_ORDER;
 
 const char* const USAGE = R"(usage: quarrix-eval [options] [FILE]
 
@@ -194,7 +197,7 @@ std::vector<std::string> fields_of(const std::string& line) {
 }
 
 Components read_components(std::FILE* in) {
-    static const char* const FIELD_NAMES[3] = {"A", "B", "C"};
+    static const char* const field_names[3] = {"A", "B", "C"};
     Components components;
     std::string line;
     int line_number = 0;
@@ -238,12 +241,12 @@ Components read_components(std::FILE* in) {
         }
         for (int f = 0; f < 3; ++f) {
             if (!parse_real(fields[f], values[f])) {
-                fail(where + ", field " + std::to_string(f + 1) + " (" + FIELD_NAMES[f] + "): '" + fields[f] +
+                fail(where + ", field " + std::to_string(f + 1) + " (" + field_names[f] + "): '" + fields[f] +
                      "' is not a number");
             }
         }
-        if (components.a.size() == MAX_COMPONENTS) {
-            fail(where + ": too many components (at most " + std::to_string(MAX_COMPONENTS) + ")");
+        if (components.a.size() == max_components) {
+            fail(where + ": too many components (at most " + std::to_string(max_components) + ")");
         }
         components.a.push_back(values[0]);
         components.b.push_back(values[1]);
@@ -262,8 +265,8 @@ void check_indexes(const Options& options, std::int32_t n) {
     if (!options.convolution) {
         return;
     }
-    if (options.m < -1 || options.m > 20) {
-        fail("--m " + std::to_string(options.m) + " is outside -1..20");
+    if (options.m < -1 || options.m > max_order) {
+        fail("--m " + std::to_string(options.m) + " is outside -1.." + std::to_string(max_order));
     }
     if (options.m < 0) {
         return;  // no series: K1 and K2 are not used
@@ -283,11 +286,11 @@ void* open_library(const std::string& path) { return reinterpret_cast<void*>(Loa
 void* find_routine(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
-const char* const LIBRARY_FILES[2] = {"Quarrix1_2.dll", "Quarrix1_3.dll"};
+const char* const library_files[2] = {"Quarrix1_2.dll", "Quarrix1_3.dll"};
 #else
 void* open_library(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void* find_routine(void* library, const char* name) { return dlsym(library, name); }
-const char* const LIBRARY_FILES[2] = {"libQuarrix1_2.so", "libQuarrix1_3.so"};
+const char* const library_files[2] = {"libQuarrix1_2.so", "libQuarrix1_3.so"};
 #endif
 
 std::string directory_of(const char* program) {
@@ -301,7 +304,7 @@ void* load_library(const Options& options, const char* program) {
     if (!options.library.empty()) {
         candidates.push_back(options.library);
     } else {
-        const std::string file = LIBRARY_FILES[options.convolution ? 1 : 0];
+        const std::string file = library_files[options.convolution ? 1 : 0];
         if (const char* dir = std::getenv("QUARRIX_LIBRARY_DIR")) {
             candidates.push_back(std::string(dir) + "/" + file);
         }
@@ -360,7 +363,7 @@ int main(int argc, char** argv) {
     check_indexes(options, n);
 
     // The host's arrays: 101 elements each, as the routines' declarations say.
-    std::vector<double> a(MAX_COMPONENTS, 0.0), b(MAX_COMPONENTS, 0.0), c(MAX_COMPONENTS, 0.0);
+    std::vector<double> a(max_components, 0.0), b(max_components, 0.0), c(max_components, 0.0);
     std::copy(components.a.begin(), components.a.end(), a.begin());
     std::copy(components.b.begin(), components.b.end(), b.begin());
     std::copy(components.c.begin(), components.c.end(), c.begin());

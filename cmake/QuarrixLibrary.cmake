@@ -8,10 +8,7 @@
 # imports nothing but KERNEL32.dll and msvcrt.dll.
 function(quarrix_add_library name source export)
   add_library(${name} SHARED ${source})
-  target_link_libraries(${name} PRIVATE quarrix_core quarrix_warnings)
-  # The DLL layer both libraries share: the export marker, the
-  # floating-point scope of the exports and the Windows entry function.
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/dll_common)
+  target_link_libraries(${name} PRIVATE quarrix_dll_common quarrix_core quarrix_warnings)
   target_compile_options(${name} PRIVATE -fno-exceptions)
   target_include_directories(${name} INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

@@ -40,7 +40,7 @@ namespace quarrix::dll {
 
 // Round to nearest (RC = 00), all six exceptions masked (bits 7-12), FTZ
 // (bit 15) and DAZ (bit 6) clear, no flag set (bits 0-5).
-inline constexpr std::uint32_t DEFAULT_MXCSR = 0x1f80;
+inline constexpr std::uint32_t default_mxcsr = 0x1f80;
 
 inline std::uint32_t read_mxcsr() {
     std::uint32_t value;
@@ -58,9 +58,9 @@ inline void write_mxcsr(std::uint32_t value) { asm volatile("ldmxcsr %0" : : "m"
 // the state FNINIT gives.  No arithmetic runs on the x87 unit; the
 // conversions and moves that do are exact or round under RC, which this
 // sets to nearest.
-inline constexpr std::uint16_t DEFAULT_X87_CONTROL = 0x037f;
+inline constexpr std::uint16_t default_x87_control = 0x037f;
 // The exception flags, the stack fault and the error summary (bits 0-7).
-inline constexpr std::uint16_t X87_FLAG_BITS = 0x00ff;
+inline constexpr std::uint16_t x87_flag_bits = 0x00ff;
 
 inline std::uint16_t read_x87_control() {
     std::uint16_t value;
@@ -88,7 +88,7 @@ struct x87_environment {
 inline void restore_x87_state(std::uint16_t control, std::uint16_t flags) {
     x87_environment environment;
     asm volatile("fnstenv %0" : "=m"(environment) : : "memory");
-    environment.status = static_cast<std::uint16_t>((environment.status & ~X87_FLAG_BITS) | flags);
+    environment.status = static_cast<std::uint16_t>((environment.status & ~x87_flag_bits) | flags);
     environment.control = control;
     asm volatile("fldenv %0" : : "m"(environment) : "memory");
 }
@@ -102,13 +102,13 @@ public:
         // Reading MXCSR is cheap, loading it is not (LDMXCSR waits for the
         // pipeline): it is loaded only when it differs.
         caller_mxcsr_ = read_mxcsr();
-        if (caller_mxcsr_ != DEFAULT_MXCSR) {
-            write_mxcsr(DEFAULT_MXCSR);
+        if (caller_mxcsr_ != default_mxcsr) {
+            write_mxcsr(default_mxcsr);
         }
 #if defined(__i386__)
         caller_x87_control_ = read_x87_control();
-        caller_x87_flags_ = static_cast<std::uint16_t>(read_x87_status() & X87_FLAG_BITS);
-        write_x87_control(DEFAULT_X87_CONTROL);
+        caller_x87_flags_ = static_cast<std::uint16_t>(read_x87_status() & x87_flag_bits);
+        write_x87_control(default_x87_control);
 #endif
 #else
         std::feholdexcept(&caller_environment_);  // saves, clears the flags, stops no trap
@@ -119,7 +119,7 @@ public:
     ~floating_point_scope() {
 #if defined(QUARRIX_FP_X86)
 #if defined(__i386__)
-        if ((read_x87_status() & X87_FLAG_BITS) != caller_x87_flags_) {
+        if ((read_x87_status() & x87_flag_bits) != caller_x87_flags_) {
             restore_x87_state(caller_x87_control_, caller_x87_flags_);
         } else {
             write_x87_control(caller_x87_control_);

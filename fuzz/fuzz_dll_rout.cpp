@@ -10,23 +10,24 @@
 
 #include "fuzz_input.hpp"
 #include "quarrix/Quarrix1_3.h"
-#include "quarrix/core/convolution.hpp"
+#include "quarrix/core/dll_rout.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quarrix::fuzz;
     Call call;
     decode(data, size, call);
-    const bool index_error = call.N > 101 || (call.M >= 0 && (call.K1 < 1 || call.K1 > 101 || call.K2 < 1 ||
-                                                              call.K2 > 101 || call.M > 20));
+    constexpr std::int32_t last = QUARRIX_MAX_COMPONENTS;
+    const bool index_error = call.N > last || (call.M >= 0 && (call.K1 < 1 || call.K1 > last || call.K2 < 1 ||
+                                                               call.K2 > last || call.M > QUARRIX_MAX_ORDER));
     double res = unwritten();
     DLL_ROUT(&call.N, call.A.get(), call.B.get(), call.C.get(), &call.W, &call.X, &call.M, &call.K1, &call.K2,
              &res);
     if (index_error != is_unwritten(res)) {
         std::abort();  // an index error wrote RES, or a valid call did not
     }
-    if (!index_error && call.M <= 5) {
+    if (!index_error && call.M <= 5) {  // the literal evaluation takes valid indexes only
         double literal = unwritten();
-        quarrix::CONVOLUTION_LITERAL(call.N, call.A.get(), call.B.get(), call.C.get(), call.W, call.X, call.M,
+        quarrix::dll_rout_literal(call.N, call.A.get(), call.B.get(), call.C.get(), call.W, call.X, call.M,
                                      call.K1, call.K2, &literal);
         if (std::memcmp(&literal, &res, sizeof res) != 0) {
             std::abort();  // the fast evaluation changed a bit

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quarrix::fuzz;
     Call call;
     decode(data, size, call);
-    const bool index_error = call.N > 101;
+    const bool index_error = call.N > QUARRIX_MAX_COMPONENTS;
     double res = unwritten();
     DLL_ROUT12(&call.N, call.A.get(), call.B.get(), call.C.get(), &call.X, nullptr, &res);
     if (index_error != is_unwritten(res)) {

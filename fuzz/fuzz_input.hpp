@@ -16,28 +16,30 @@
 #include <memory>
 #include <vector>
 
+#include "quarrix/quarrix_limits.h"
+
 namespace quarrix::fuzz {
 
-inline constexpr double SPECIAL_VALUES[] = {
+inline constexpr double special_values[] = {
     0.0, -0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
     std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
     std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
     std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 1e-300, 1e300,
     1.0, -1.0, 2.0, 10.0, 25.0, 3.75, 0.5, 1.9999999999999998, 2.0000000000000004, 700.0, 710.0, -746.0,
 };
-inline constexpr int SPECIAL_COUNT = sizeof SPECIAL_VALUES / sizeof SPECIAL_VALUES[0];
-inline constexpr std::uint8_t FIRST_SPECIAL_TAG = 192;
+inline constexpr int special_count = sizeof special_values / sizeof special_values[0];
+inline constexpr std::uint8_t first_special_tag = 192;
 
-inline constexpr int COMPONENTS = 101;
+inline constexpr int components_count = QUARRIX_MAX_COMPONENTS;
 
 // The host's arrays: exactly 101 elements each, on the heap, so that an
 // access beyond them is caught by AddressSanitizer.
 struct Call {
     std::int32_t N = 3, M = 2, K1 = 1, K2 = 2;
     double W = 1.0, X = 1.0;
-    std::unique_ptr<double[]> A{new double[COMPONENTS]};
-    std::unique_ptr<double[]> B{new double[COMPONENTS]};
-    std::unique_ptr<double[]> C{new double[COMPONENTS]};
+    std::unique_ptr<double[]> A{new double[components_count]};
+    std::unique_ptr<double[]> B{new double[components_count]};
+    std::unique_ptr<double[]> C{new double[components_count]};
 };
 
 class Reader {
@@ -53,8 +55,8 @@ public:
             return fallback;
         }
         const std::uint8_t tag = byte(0);
-        if (tag >= FIRST_SPECIAL_TAG) {
-            return SPECIAL_VALUES[(tag - FIRST_SPECIAL_TAG) % SPECIAL_COUNT];
+        if (tag >= first_special_tag) {
+            return special_values[(tag - first_special_tag) % special_count];
         }
         if (size_ - at_ < sizeof(double)) {
             at_ = size_;
@@ -86,7 +88,7 @@ inline void decode(const std::uint8_t* data, std::size_t size, Call& call) {
     call.K2 = k_of(in.byte(5));
     call.W = in.real(0.75);
     call.X = in.real(1.25);
-    for (int i = 0; i < COMPONENTS; ++i) {
+    for (int i = 0; i < components_count; ++i) {
         call.A[i] = in.real(1.0 + i / 8.0);
         call.B[i] = in.real(1.0 + i / 64.0);
         call.C[i] = in.real(1.5 - i / 128.0);
@@ -120,18 +122,18 @@ inline std::vector<std::uint8_t> encode(std::int32_t N, std::int32_t M, std::int
 
 // A bit pattern no call can write: a signalling NaN.  Arithmetic only ever
 // produces quiet NaNs, so RES still holding it means RES was not written.
-inline constexpr std::uint64_t UNWRITTEN = 0x7ff4dead0000beefull;
+inline constexpr std::uint64_t unwritten_bits = 0x7ff4dead0000beefull;
 
 inline double unwritten() {
     double value;
-    std::memcpy(&value, &UNWRITTEN, sizeof value);
+    std::memcpy(&value, &unwritten_bits, sizeof value);
     return value;
 }
 
 inline bool is_unwritten(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    return bits == UNWRITTEN;
+    return bits == unwritten_bits;
 }
 
 }  // namespace quarrix::fuzz

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         int components = k.n;
         components = components < k.k1 ? k.k1 : components;
         components = components < k.k2 ? k.k2 : components;
-        components = components < 0 ? 0 : (components > 101 ? 101 : components);
+        components = components < 0 ? 0 : (components > QUARRIX_MAX_COMPONENTS ? QUARRIX_MAX_COMPONENTS : components);
         const auto bytes =
             quarrix::fuzz::encode(k.n, k.m, k.k1, k.k2, k.w, k.x, k.a, k.b, k.c, components);
         const std::string path = std::string(argv[1]) + (k.routine == QUARRIX_ROUT12 ? "/rout12/" : "/rout/") +

@@ -104,7 +104,7 @@ TEST(BesselAccuracy, AsymptoticSeriesJustAboveTenByOrder) {
 // accurate, and above it BESSI keeps the recurrence's bits.
 double last_broken_argument(int order) {
     auto broken = [order](double x) {
-        const double r = BESSI_RECURRENCE(order, x);
+        const double r = bessi_recurrence(order, x);
         return !(r > 0.0) || !std::isfinite(r) || r < DBL_MIN;
     };
     double lo = 1e-300;  // broken
@@ -135,13 +135,13 @@ TEST(BesselRepair, AscendingSeriesBelowTheRecurrenceBreakdown) {
             if (ref < DBL_MIN) {
                 continue;
             }
-            EXPECT_EQ(bits_of(BESSI(e.order, x)), bits_of(BESSI_ASCENDING(e.order, x))) << e.order;
+            EXPECT_EQ(bits_of(BESSI(e.order, x)), bits_of(bessi_ascending(e.order, x))) << e.order;
             EXPECT_LT(relative_error(BESSI(e.order, x), ref), 4e-15) << e.order << " " << x;
             EXPECT_EQ(bits_of(BESSI(e.order, -x)), bits_of(e.order % 2 ? -BESSI(e.order, x) : BESSI(e.order, x)));
         }
         // Above: the stated steps' own bits, within their accuracy.
         for (double x : {sound, sound * 1.5, sound * 1e3}) {
-            EXPECT_EQ(bits_of(BESSI(e.order, x)), bits_of(BESSI_RECURRENCE(e.order, x))) << e.order;
+            EXPECT_EQ(bits_of(BESSI(e.order, x)), bits_of(bessi_recurrence(e.order, x))) << e.order;
             EXPECT_LT(relative_error(BESSI(e.order, x), reference_i(e.order, x)), 1.2e-7) << e.order;
         }
     }
@@ -149,7 +149,7 @@ TEST(BesselRepair, AscendingSeriesBelowTheRecurrenceBreakdown) {
 
 TEST(BesselRepair, HighOrdersGiveZeroNotNaNWhereTheValueUnderflows) {
     // I_40(1e-11) is far below the binary64 range: the stated steps give NaN.
-    EXPECT_TRUE(std::isnan(BESSI_RECURRENCE(40, 1e-11)));
+    EXPECT_TRUE(std::isnan(bessi_recurrence(40, 1e-11)));
     EXPECT_EQ(bits_of(BESSI(40, 1e-11)), bits_of(0.0));
     double v;
     BESSELMODIFIED(1e-11, 40, v);

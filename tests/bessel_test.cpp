@@ -17,7 +17,7 @@ using quarrix::test::bits_of;
 using quarrix::test::capture_stdout;
 using quarrix::test::hex;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // The handbook's coefficients as binary32 values widened to binary64.
@@ -30,14 +30,14 @@ void expect_table(const float (&held)[Count], const std::vector<double>& widened
 }
 
 TEST(BesselConstants, CoefficientsAreTheWidenedBinary32Values) {
-    expect_table(I0_SMALL, {1.0, 3.515622854232788, 3.089942455291748, 1.2067492008209229,
+    expect_table(i0_small, {1.0, 3.515622854232788, 3.089942455291748, 1.2067492008209229,
                             0.26597321033477783, 0.03607679903507233, 0.00458130007609725});
-    expect_table(I0_LARGE, {0.3989422917366028, 0.013285920023918152, 0.002253189915791154,
+    expect_table(i0_large, {0.3989422917366028, 0.013285920023918152, 0.002253189915791154,
                             -0.0015756499487906694, 0.009162809699773788, -0.02057706005871296,
                             0.02635537087917328, -0.016476329416036606, 0.003923770040273666});
-    expect_table(I1_SMALL, {0.5, 0.8789059519767761, 0.5149886608123779, 0.1508493423461914,
+    expect_table(i1_small, {0.5, 0.8789059519767761, 0.5149886608123779, 0.1508493423461914,
                             0.02658732980489731, 0.003015320049598813, 0.00032411000574938953});
-    expect_table(I1_LARGE, {0.3989422917366028, -0.039880238473415375, -0.003620180068537593,
+    expect_table(i1_large, {0.3989422917366028, -0.039880238473415375, -0.003620180068537593,
                             0.0016380100278183818, -0.010315549559891224, 0.02282967045903206,
                             -0.02895312011241913, 0.01787653937935829, -0.004200589843094349});
 }
@@ -70,11 +70,11 @@ TEST(BesselExact, SymmetriesHoldBitForBit) {
 }
 
 TEST(BesselExact, StartIndexDependsOnTheOrderOnly) {
-    EXPECT_EQ(BESSI_START_INDEX(2), 20);   // sqrt(80) = 8.94
-    EXPECT_EQ(BESSI_START_INDEX(10), 60);  // sqrt(400) = 20 exactly
-    EXPECT_EQ(BESSI_START_INDEX(20), 96);  // sqrt(800) = 28.28
-    EXPECT_EQ(BESSI_START_INDEX(1), 14);
-    EXPECT_EQ(BESSI_START_INDEX(0), 0);
+    EXPECT_EQ(bessi_start_index(2), 20);   // sqrt(80) = 8.94
+    EXPECT_EQ(bessi_start_index(10), 60);  // sqrt(400) = 20 exactly
+    EXPECT_EQ(bessi_start_index(20), 96);  // sqrt(800) = 28.28
+    EXPECT_EQ(bessi_start_index(1), 14);
+    EXPECT_EQ(bessi_start_index(0), 0);
 }
 
 // At 3.75 itself the large-argument forms apply; the two forms disagree
@@ -93,11 +93,11 @@ TEST(BesselExact, SeamAtThreePointSevenFive) {
 
 TEST(BesselExact, BinaryThirtyTwoNormalisationOverflowsAboveNinetyTwo) {
     EXPECT_TRUE(std::isfinite(BESSI(2, 91.0)));
-    EXPECT_EQ(BESSI(2, 92.0), INF);
-    EXPECT_EQ(BESSI(3, -92.0), -INF);
+    EXPECT_EQ(BESSI(2, 92.0), inf);
+    EXPECT_EQ(BESSI(3, -92.0), -inf);
     EXPECT_TRUE(std::isfinite(BESSI0(92.0)));
-    EXPECT_EQ(BESSI0(711.0), INF);
-    EXPECT_EQ(BESSI1(-711.0), -INF);
+    EXPECT_EQ(BESSI0(711.0), inf);
+    EXPECT_EQ(BESSI1(-711.0), -inf);
 }
 
 TEST(BesselExact, ScaledValueUsesTheSignedExponential) {
@@ -125,14 +125,14 @@ TEST(BesselExact, NonFiniteArguments) {
         {"I0(NaN)", [](double x) { return BESSI0(x); }, NaN, NaN},
         {"I1(NaN)", [](double x) { return BESSI1(x); }, NaN, NaN},
         {"I2(NaN)", [](double x) { return BESSI(2, x); }, NaN, NaN},
-        {"I0(+inf)", [](double x) { return BESSI0(x); }, INF, NaN},
-        {"I1(-inf)", [](double x) { return BESSI1(x); }, -INF, NaN},
-        {"I5(+inf)", [](double x) { return BESSI(5, x); }, INF, NaN},
+        {"I0(+inf)", [](double x) { return BESSI0(x); }, inf, NaN},
+        {"I1(-inf)", [](double x) { return BESSI1(x); }, -inf, NaN},
+        {"I5(+inf)", [](double x) { return BESSI(5, x); }, inf, NaN},
         {"scaled0(NaN)", [](double x) { return BESSELSCALED(0, x); }, NaN, NaN},
-        {"scaled3(+inf)", [](double x) { return BESSELSCALED(3, x); }, INF, 0.0},
-        {"modified0(+inf)", [](double x) { double v; BESSELMODIFIED(x, 0, v); return v; }, INF, NaN},
+        {"scaled3(+inf)", [](double x) { return BESSELSCALED(3, x); }, inf, 0.0},
+        {"modified0(+inf)", [](double x) { double v; BESSELMODIFIED(x, 0, v); return v; }, inf, NaN},
         {"modified2(800)", [](double x) { double v; BESSELMODIFIED(x, 2, v); return v; }, 800.0, NaN},
-        {"modified2(100)", [](double x) { double v; BESSELMODIFIED(x, 2, v); return v; }, 100.0, INF},
+        {"modified2(100)", [](double x) { double v; BESSELMODIFIED(x, 2, v); return v; }, 100.0, inf},
     };
     for (const auto& c : cases) {
         const double value = c.evaluate(c.argument);
@@ -174,7 +174,7 @@ TEST(BesselDiagnostic, OrderBelowTwoWritesTheLineAndCarriesOn) {
 TEST(BesselDiagnostic, NoPathOfTheScaledFunctionsWritesIt) {
     const std::string out = capture_stdout([] {
         for (int n = 0; n <= 99; ++n) {
-            for (double x : {-5.0, -0.0, 0.0, 1e-30, 0.5, 3.75, 9.0, 10.0, 10.5, 200.0, 800.0, INF, NaN}) {
+            for (double x : {-5.0, -0.0, 0.0, 1e-30, 0.5, 3.75, 9.0, 10.0, 10.5, 200.0, 800.0, inf, NaN}) {
                 double v;
                 BESSELMODIFIED(x, n, v);
                 (void)BESSELSCALED(n, x);
@@ -187,7 +187,7 @@ TEST(BesselDiagnostic, NoPathOfTheScaledFunctionsWritesIt) {
 // Z = 10 takes BESSELMODIFIED, the next binary64 value the series; for
 // orders up to 5 the two paths meet to about 1e-7 relative.
 TEST(BesselScaled, SwitchIsStrictlyAboveTen) {
-    const double above = std::nextafter(10.0, INF);
+    const double above = std::nextafter(10.0, inf);
     for (int n = 0; n <= 5; ++n) {
         double V;
         BESSELMODIFIED(10.0, n, V);

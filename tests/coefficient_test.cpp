@@ -18,7 +18,7 @@ using quarrix::test::bits_of;
 using quarrix::test::relative_error;
 using quarrix::test::ulp_distance;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 double coefp0(double a, double b, double c, double x) {
     double r;
@@ -116,7 +116,7 @@ TEST(ZeroOrderCoefficient, OutsideTheDomainFollowsIEEE) {
         EXPECT_TRUE(std::isnan(gaussp0(k.a, k.b, k.c, k.x))) << k.a << " " << k.b << " " << k.c << " " << k.x;
     }
     // An infinite B makes S0 infinite and Z zero: 0 / inf = +0.
-    EXPECT_EQ(bits_of(coefp0(1.0, INF, 1.0, 1.0)), bits_of(0.0));
+    EXPECT_EQ(bits_of(coefp0(1.0, inf, 1.0, 1.0)), bits_of(0.0));
     // Overflow of S0 by a huge X, the same.
     EXPECT_EQ(bits_of(coefp0(1.0, 1e200, 1.0, 1e200)), bits_of(0.0));
 }

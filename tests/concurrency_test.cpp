@@ -78,12 +78,12 @@ TEST(Concurrency, SixteenThreadsGiveTheSingleThreadBits) {
         alone13.push_back(run13(in));
     }
 
-    constexpr int THREADS = 16;
+    constexpr int thread_count = 16;
     const long calls = calls_per_thread();
     std::atomic<long> differences{0};
     std::atomic<long> made{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t) {
+    for (int t = 0; t < thread_count; ++t) {
         threads.emplace_back([&, t] {
             long local_differences = 0;
             for (long i = 0; i < calls; ++i) {
@@ -104,10 +104,10 @@ TEST(Concurrency, SixteenThreadsGiveTheSingleThreadBits) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    std::printf("%d threads x %ld calls of each routine: %ld calls, %ld bit differences\n", THREADS, calls,
+    std::printf("%d threads x %ld calls of each routine: %ld calls, %ld bit differences\n", thread_count, calls,
                 made.load(), differences.load());
     EXPECT_EQ(differences.load(), 0);
-    EXPECT_EQ(made.load(), 2L * THREADS * calls);
+    EXPECT_EQ(made.load(), 2L * thread_count * calls);
 }
 
 }  // namespace

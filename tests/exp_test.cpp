@@ -16,7 +16,7 @@
 
 namespace {
 
-using quarrix::EXP;
+using quarrix::correctly_rounded_exp;
 using quarrix::test::bits_of;
 using quarrix::test::hex;
 
@@ -66,13 +66,13 @@ private:
     mpfr_t midpoint_;
 };
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 // The largest argument with a finite result and the smallest with a
 // nonzero one (both found by bisection against MPFR in ThresholdsAreExact).
-constexpr double LAST_FINITE = 0x1.62e42fefa39efp+9;
-constexpr double LAST_NONZERO = -0x1.74910d52d3051p+9;
+constexpr double last_finite = 0x1.62e42fefa39efp+9;
+constexpr double last_nonzero = -0x1.74910d52d3051p+9;
 
 TEST(ExpSpecialValues, IeeeCasesAndThresholds) {
     struct Row {
@@ -82,34 +82,34 @@ TEST(ExpSpecialValues, IeeeCasesAndThresholds) {
     const Row rows[] = {
         {0.0, 1.0},
         {-0.0, 1.0},
-        {INF, INF},
-        {-INF, 0.0},
-        {1000.0, INF},
-        {710.0, INF},
-        {std::nextafter(LAST_FINITE, INF), INF},
-        {LAST_FINITE, 0x1.fffffffffff2ap+1023},
+        {inf, inf},
+        {-inf, 0.0},
+        {1000.0, inf},
+        {710.0, inf},
+        {std::nextafter(last_finite, inf), inf},
+        {last_finite, 0x1.fffffffffff2ap+1023},
         {-1000.0, 0.0},
         {-746.0, 0.0},
-        {std::nextafter(LAST_NONZERO, -INF), 0.0},
-        {LAST_NONZERO, 0x1p-1074},
+        {std::nextafter(last_nonzero, -inf), 0.0},
+        {last_nonzero, 0x1p-1074},
         {1.0, 0x1.5bf0a8b145769p+1},
         {-1.0, 0x1.78b56362cef38p-2},
         {std::numeric_limits<double>::denorm_min(), 1.0},
         {-std::numeric_limits<double>::denorm_min(), 1.0},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(bits_of(EXP(row.x)), bits_of(row.expected)) << "x = " << hex(row.x);
+        EXPECT_EQ(bits_of(correctly_rounded_exp(row.x)), bits_of(row.expected)) << "x = " << hex(row.x);
     }
-    EXPECT_TRUE(std::isnan(EXP(NAN_VALUE)));
-    EXPECT_TRUE(std::isnan(EXP(-NAN_VALUE)));
+    EXPECT_TRUE(std::isnan(correctly_rounded_exp(nan_value)));
+    EXPECT_TRUE(std::isnan(correctly_rounded_exp(-nan_value)));
 }
 
 TEST(ExpSpecialValues, ThresholdsAreExact) {
     Reference reference;
-    EXPECT_EQ(reference.exp(LAST_FINITE), 0x1.fffffffffff2ap+1023);
-    EXPECT_EQ(reference.exp(std::nextafter(LAST_FINITE, INF)), INF);
-    EXPECT_EQ(reference.exp(LAST_NONZERO), 0x1p-1074);
-    EXPECT_EQ(reference.exp(std::nextafter(LAST_NONZERO, -INF)), 0.0);
+    EXPECT_EQ(reference.exp(last_finite), 0x1.fffffffffff2ap+1023);
+    EXPECT_EQ(reference.exp(std::nextafter(last_finite, inf)), inf);
+    EXPECT_EQ(reference.exp(last_nonzero), 0x1p-1074);
+    EXPECT_EQ(reference.exp(std::nextafter(last_nonzero, -inf)), 0.0);
 }
 
 // Tiny arguments whose 1 + x is a rounding boundary: e^x = (1 + x) + x^2/2
@@ -135,17 +135,17 @@ struct HardCase {
     double x;
     double distance;  // relative distance of e^x from the nearest midpoint
 };
-const HardCase SEARCHED_HARD_CASES[] = {
+const HardCase searched_hard_cases[] = {
 #include "exp_hard_cases.inc"
 };
 
 TEST(ExpHardCases, RoundingTestRoutesNearBoundaryCasesToThePrecisePath) {
     Reference reference;
-    constexpr double ALLOWANCE = 0x1p-86;  // the fast path's error allowance
+    constexpr double allowance = 0x1p-86;  // the fast path's error allowance
     int routed_precise = 0;
     int certified_fast = 0;
     std::vector<double> cases = boundary_cases();
-    for (const HardCase& c : SEARCHED_HARD_CASES) {
+    for (const HardCase& c : searched_hard_cases) {
         cases.push_back(c.x);
     }
     for (const double x : cases) {
@@ -153,12 +153,12 @@ TEST(ExpHardCases, RoundingTestRoutesNearBoundaryCasesToThePrecisePath) {
         double fast = 0.0;
         const bool certified = quarrix::exp_detail::fast_path(x, fast);
         const double want = reference.exp(x);
-        EXPECT_EQ(bits_of(EXP(x)), bits_of(want)) << "x = " << hex(x);
+        EXPECT_EQ(bits_of(correctly_rounded_exp(x)), bits_of(want)) << "x = " << hex(x);
         EXPECT_EQ(bits_of(quarrix::exp_detail::precise_path(x)), bits_of(want)) << "x = " << hex(x);
-        if (distance < ALLOWANCE / 2) {
+        if (distance < allowance / 2) {
             EXPECT_FALSE(certified) << "x = " << hex(x) << " lies " << distance << " from a midpoint";
         }
-        if (distance > ALLOWANCE * 2) {
+        if (distance > allowance * 2) {
             EXPECT_TRUE(certified) << "x = " << hex(x) << " lies " << distance << " from a midpoint";
         }
         if (certified) {
@@ -176,7 +176,7 @@ TEST(ExpHardCases, RoundingTestRoutesNearBoundaryCasesToThePrecisePath) {
 
 TEST(ExpHardCases, SearchedDistancesAreTheMpfrDistances) {
     Reference reference;
-    for (const HardCase& c : SEARCHED_HARD_CASES) {
+    for (const HardCase& c : searched_hard_cases) {
         EXPECT_NEAR(reference.distance_to_midpoint(c.x), c.distance, c.distance * 1e-6) << "x = " << hex(c.x);
     }
 }
@@ -232,7 +232,7 @@ double random_pattern(std::mt19937_64& random, long) {
 }
 
 double near_overflow(std::mt19937_64& random, long) {
-    return LAST_FINITE + std::uniform_real_distribution<double>(-1e-9, 1e-9)(random);
+    return last_finite + std::uniform_real_distribution<double>(-1e-9, 1e-9)(random);
 }
 
 // Results around the smallest normal (e^x = 2^-1022 at x ~ -708.3964) and
@@ -241,22 +241,22 @@ double subnormal_results(std::mt19937_64& random, long i) {
     if (i % 2 == 0) {
         return -708.3964185322641 + std::uniform_real_distribution<double>(-1e-6, 1e-6)(random);
     }
-    return std::uniform_real_distribution<double>(LAST_NONZERO - 1e-3, -708.3964185322641)(random);
+    return std::uniform_real_distribution<double>(last_nonzero - 1e-3, -708.3964185322641)(random);
 }
 
 // Integers and halves over the range, then k ln 2 rounded and its
 // neighbours within 32 ulps.
 double integers_halves_and_ln2_multiples(std::mt19937_64&, long i) {
-    constexpr long HALVES = 2 * (746 + 710) + 1;
-    if (i < HALVES) {
+    constexpr long halves = 2 * (746 + 710) + 1;
+    if (i < halves) {
         return -746.0 + 0.5 * static_cast<double>(i);
     }
-    i -= HALVES;
+    i -= halves;
     const long k = i / 65 - 1075;
     const long neighbour = i % 65 - 32;
     double x = static_cast<double>(k) * 0x1.62e42fefa39efp-1;
     for (long step = 0; step < (neighbour < 0 ? -neighbour : neighbour); ++step) {
-        x = std::nextafter(x, neighbour < 0 ? -INF : INF);
+        x = std::nextafter(x, neighbour < 0 ? -inf : inf);
     }
     return std::fmin(std::fmax(x, -746.0), 710.0);
 }
@@ -279,7 +279,7 @@ TEST(ExpSweep, TenMillionArgumentsAgreeWithMpfr) {
         long mismatches = 0;
         for (long i = 0; i < family.count; ++i) {
             const double x = family.draw(random, i);
-            const double got = EXP(x);
+            const double got = correctly_rounded_exp(x);
             const double want = reference.exp(x);
             if (bits_of(got) != bits_of(want) && ++mismatches <= 5) {
                 ADD_FAILURE() << family.name << ": x = " << hex(x) << " gives " << hex(got) << ", MPFR " << hex(want);

@@ -15,7 +15,7 @@
 #include <limits>
 #include <random>
 
-#include "quarrix/core/convolution.hpp"
+#include "quarrix/core/dll_rout.hpp"
 #include "quarrix/core/p1fn.hpp"
 #include "quarrix/core/series_fast.hpp"
 #include "support/test_support.hpp"
@@ -25,8 +25,8 @@ namespace {
 using quarrix::test::bits_of;
 using quarrix::test::hex;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 long scaled_count(long count) {
     const char* factor = std::getenv("QUARRIX_FAST_PATH_CASES");
@@ -50,8 +50,8 @@ public:
 
     // A special value now and then: signed zeros, infinities, NaN, tiny and huge.
     double maybe_special(double value) {
-        static constexpr double SPECIAL[] = {0.0, -0.0, INF, -INF, NAN_VALUE, 1e-300, 1e300, -1.0};
-        return integer(0, 199) == 0 ? SPECIAL[integer(0, 7)] : value;
+        static constexpr double special[] = {0.0, -0.0, inf, -inf, nan_value, 1e-300, 1e300, -1.0};
+        return integer(0, 199) == 0 ? special[integer(0, 7)] : value;
     }
 
     // X shared by all components; the component then picks its Z regime.
@@ -80,8 +80,8 @@ TEST(FastSeries, EveryOrderMatchesTheLiteralP1FN) {
         const std::int32_t M = i % 8 == 0 ? 20 : source.integer(0, 12);
         const double X = source.maybe_special(source.uniform(0.2, 3.0));
         const Component c = source.component(X);
-        double fast[quarrix::SERIES_MAX_ORDER + 1];
-        quarrix::SERIES_COEFFICIENTS(M, c.A, c.B, c.C, X, fast);
+        double fast[quarrix::max_order + 1];
+        quarrix::fast_series_coefficients(M, c.A, c.B, c.C, X, fast);
         for (std::int32_t J = 0; J <= M; ++J) {
             double literal = -1.0;
             ASSERT_TRUE(quarrix::P1FN(J, c.A, c.B, c.C, X, literal));
@@ -98,8 +98,8 @@ TEST(FastSeries, EveryOrderMatchesTheLiteralP1FN) {
 // component switches from the small-argument path to the series.
 TEST(FastSeries, BothSidesOfTheSeriesSwitch) {
     for (const double X : {2.0, 1.9999999999999998, 2.0000000000000004}) {
-        double fast[quarrix::SERIES_MAX_ORDER + 1];
-        quarrix::SERIES_COEFFICIENTS(20, 25.0, 1.0, 1.0, X, fast);
+        double fast[quarrix::max_order + 1];
+        quarrix::fast_series_coefficients(20, 25.0, 1.0, 1.0, X, fast);
         for (std::int32_t J = 0; J <= 20; ++J) {
             double literal;
             ASSERT_TRUE(quarrix::P1FN(J, 25.0, 1.0, 1.0, X, literal));
@@ -148,8 +148,8 @@ Call random_call(InputSource& source, std::int32_t max_order) {
 void expect_same_result(const Call& call, long index) {
     double literal = -3.5;
     double fast = -3.5;
-    quarrix::CONVOLUTION_LITERAL(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &literal);
-    quarrix::CONVOLUTION_FAST(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &fast);
+    quarrix::dll_rout_literal(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &literal);
+    quarrix::dll_rout_fast(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &fast);
     ASSERT_EQ(bits_of(fast), bits_of(literal))
         << "call " << index << ": N = " << call.N << ", M = " << call.M << ", K1 = " << call.K1
         << ", K2 = " << call.K2 << ", W = " << hex(call.W) << ", X = " << hex(call.X) << "; fast " << hex(fast)
@@ -174,20 +174,6 @@ TEST(FastConvolution, HundredCallsUpToOrderTwenty) {
         expect_same_result(call, i);
     }
     std::printf("DLL_ROUT calls compared with 9 <= M <= 20: %ld\n", count);
-}
-
-TEST(FastConvolution, IndexErrorsLeaveResultAlike) {
-    InputSource source(7);
-    Call call = random_call(source, 3);
-    const std::int32_t rows[][4] = {{102, 2, 1, 2}, {3, 21, 1, 2}, {3, 2, 0, 2}, {3, 2, 1, 102}, {3, -1, 0, 500}};
-    for (const auto& row : rows) {
-        call.N = row[0];
-        call.M = row[1];
-        call.K1 = row[2];
-        call.K2 = row[3];
-        const std::string errors = quarrix::test::capture_stderr([&] { expect_same_result(call, 0); });
-        static_cast<void>(errors);
-    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct Component {
 };
 
 // Both Bessel paths: Z = 4 sqrt(A C) / (B^2 X) from 0.5 to 40.
-const Component COMPONENTS[] = {
+const Component components_count[] = {
     {0.25, 1.0, 0.25, 0.5},  // Z = 2
     {1.0, 1.0, 1.0, 1.0},    // Z = 4
     {2.0, 0.8, 1.5, 1.7},    // Z = 5.7
@@ -59,7 +59,7 @@ long double closed_form(std::int32_t nn, const Component& k, long double& condit
 }
 
 TEST(BinomialBesselSum, OrderZeroIsTheZeroOrderCoefficient) {
-    for (const auto& k : COMPONENTS) {
+    for (const auto& k : components_count) {
         double p0;
         COEFP0(k.A, k.B, k.C, k.X, p0);
         EXPECT_LE(ulp_distance(fn(0, k), p0), 4) << k.A << " " << hex(fn(0, k)) << " " << hex(p0);
@@ -68,7 +68,7 @@ TEST(BinomialBesselSum, OrderZeroIsTheZeroOrderCoefficient) {
 
 TEST(BinomialBesselSum, AgreesWithTheClosedFormWithinItsConditioning) {
     double worst_ratio = 0.0;
-    for (const auto& k : COMPONENTS) {
+    for (const auto& k : components_count) {
         for (std::int32_t nn = 0; nn <= 41; ++nn) {
             long double condition = 0.0L;
             const long double reference = closed_form(nn, k, condition);

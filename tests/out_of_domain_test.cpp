@@ -20,8 +20,8 @@ using quarrix::test::Library;
 using quarrix::test::DllRout12Fn;
 using quarrix::test::DllRoutFn;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 enum class Expect { NaN, PositiveZero, PositiveInfinity, NonFinite, Finite };
 
@@ -40,7 +40,7 @@ bool matches(double value, Expect e) {
     switch (e) {
     case Expect::NaN: return std::isnan(value);
     case Expect::PositiveZero: return bits_of(value) == bits_of(0.0);
-    case Expect::PositiveInfinity: return value == INF;
+    case Expect::PositiveInfinity: return value == inf;
     case Expect::NonFinite: return !std::isfinite(value);
     case Expect::Finite: return std::isfinite(value);
     }
@@ -55,7 +55,7 @@ struct Row {
     Expect rout;        // DLL_ROUT, N = 3, M = 4, K1 = 1, K2 = 2
 };
 
-const Row ROWS[] = {
+const Row rows[] = {
     {"A < 0", -1.0, 1.0, 1.0, 1.0, Expect::NaN, Expect::NaN},
     {"C < 0", 1.0, 1.0, -1.0, 1.0, Expect::NaN, Expect::NaN},
     {"X < 0", 1.0, 1.0, 1.0, -1.0, Expect::NaN, Expect::NaN},
@@ -63,12 +63,12 @@ const Row ROWS[] = {
     {"X = 0", 1.0, 1.0, 1.0, 0.0, Expect::NaN, Expect::NaN},
     {"A = 0", 0.0, 1.0, 1.0, 1.0, Expect::PositiveZero, Expect::NonFinite},
     {"C = 0", 1.0, 1.0, 0.0, 1.0, Expect::PositiveZero, Expect::NonFinite},
-    {"A NaN", NAN_VALUE, 1.0, 1.0, 1.0, Expect::NaN, Expect::NaN},
-    {"B NaN", 1.0, NAN_VALUE, 1.0, 1.0, Expect::NaN, Expect::NaN},
-    {"C NaN", 1.0, 1.0, NAN_VALUE, 1.0, Expect::NaN, Expect::NaN},
-    {"X NaN", 1.0, 1.0, 1.0, NAN_VALUE, Expect::NaN, Expect::NaN},
-    {"A infinite", INF, 1.0, 1.0, 1.0, Expect::PositiveZero, Expect::NonFinite},  // Z infinite: series value 0
-    {"B infinite", 1.0, INF, 1.0, 1.0, Expect::PositiveZero, Expect::NonFinite},  // Z = 0: I1(0) = 0
+    {"A NaN", nan_value, 1.0, 1.0, 1.0, Expect::NaN, Expect::NaN},
+    {"B NaN", 1.0, nan_value, 1.0, 1.0, Expect::NaN, Expect::NaN},
+    {"C NaN", 1.0, 1.0, nan_value, 1.0, Expect::NaN, Expect::NaN},
+    {"X NaN", 1.0, 1.0, 1.0, nan_value, Expect::NaN, Expect::NaN},
+    {"A infinite", inf, 1.0, 1.0, 1.0, Expect::PositiveZero, Expect::NonFinite},  // Z infinite: series value 0
+    {"B infinite", 1.0, inf, 1.0, 1.0, Expect::PositiveZero, Expect::NonFinite},  // Z = 0: I1(0) = 0
     {"well inside", 1.0, 1.0, 1.0, 1.0, Expect::Finite, Expect::Finite},
 };
 
@@ -100,7 +100,7 @@ protected:
 
 // X is shared by all components; the other values belong to component 1.
 TEST_F(OutOfDomain, TableOfInputsAndTheirIeeeResults) {
-    for (const Row& row : ROWS) {
+    for (const Row& row : rows) {
         A[0] = row.a;
         B[0] = row.b;
         C[0] = row.c;
@@ -122,16 +122,16 @@ TEST_F(OutOfDomain, OverflowAndTheOtherArguments) {
     A.fill(1e-300);
     C.fill(1e300);
     B.fill(1.0);
-    EXPECT_EQ(call12(3, 1.0), INF);
-    EXPECT_EQ(call12(101, 1.0), INF);
+    EXPECT_EQ(call12(3, 1.0), inf);
+    EXPECT_EQ(call12(101, 1.0), inf);
     SetUp();
     // W NaN or infinite flows into RES; M < 0 gives +0 whatever W is.
-    EXPECT_TRUE(std::isnan(call(3, NAN_VALUE, 1.0, 3, 1, 2)));
-    EXPECT_FALSE(std::isfinite(call(3, INF, 1.0, 3, 1, 2)));
-    EXPECT_EQ(bits_of(call(3, NAN_VALUE, NAN_VALUE, -1, 0, 0)), bits_of(0.0));
+    EXPECT_TRUE(std::isnan(call(3, nan_value, 1.0, 3, 1, 2)));
+    EXPECT_FALSE(std::isfinite(call(3, inf, 1.0, 3, 1, 2)));
+    EXPECT_EQ(bits_of(call(3, nan_value, nan_value, -1, 0, 0)), bits_of(0.0));
     // A NaN in a component that takes no part in the call changes nothing.
     const double before = call(3, 0.75, 1.0, 3, 1, 2);
-    A[50] = NAN_VALUE;
+    A[50] = nan_value;
     EXPECT_EQ(bits_of(call(3, 0.75, 1.0, 3, 1, 2)), bits_of(before));
 }
 

@@ -34,21 +34,21 @@ struct RecordingFn {
 std::vector<std::int32_t> orders_asked(std::int32_t j, const Component& k, double* res = nullptr) {
     RecordingFn source{k, {}};
     double r = 0.0;
-    EXPECT_TRUE(P1FN_WITH(j, k.B, k.C, source, r));
+    EXPECT_TRUE(p1fn_with(j, k.B, k.C, source, r));
     if (res != nullptr) {
         *res = r;
     }
     return source.orders;
 }
 
-const Component SAMPLE{1.3, 0.9, 1.1, 0.7};
+const Component sample{1.3, 0.9, 1.1, 0.7};
 
 TEST(SeriesCoefficient, OrdersAskedOfFN) {
-    EXPECT_EQ(orders_asked(0, SAMPLE), (std::vector<std::int32_t>{1}));
-    EXPECT_EQ(orders_asked(1, SAMPLE), (std::vector<std::int32_t>{2, 2, 3, 2, 3, 1, 2, 1}));
-    EXPECT_EQ(orders_asked(2, SAMPLE).size(), 30u);
+    EXPECT_EQ(orders_asked(0, sample), (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(orders_asked(1, sample), (std::vector<std::int32_t>{2, 2, 3, 2, 3, 1, 2, 1}));
+    EXPECT_EQ(orders_asked(2, sample).size(), 30u);
     for (std::int32_t j = 0; j <= 20; ++j) {
-        const auto orders = orders_asked(j, SAMPLE);
+        const auto orders = orders_asked(j, sample);
         std::set<std::int32_t> distinct(orders.begin(), orders.end());
         std::set<std::int32_t> expected;
         for (std::int32_t nn = 1; nn <= 2 * j + 1; ++nn) {
@@ -59,28 +59,28 @@ TEST(SeriesCoefficient, OrdersAskedOfFN) {
             std::printf("P1FN(J = 20) asks FN %zu times for %zu distinct orders\n", orders.size(), distinct.size());
         }
     }
-    EXPECT_TRUE(orders_asked(-1, SAMPLE).empty());
-    EXPECT_TRUE(orders_asked(-20, SAMPLE).empty());
+    EXPECT_TRUE(orders_asked(-1, sample).empty());
+    EXPECT_TRUE(orders_asked(-20, sample).empty());
 }
 
 TEST(SeriesCoefficient, OncePerOrderGivesTheSameBitsAsEveryCall) {
     for (std::int32_t j = 0; j <= 8; ++j) {
         double every_call;
-        (void)orders_asked(j, SAMPLE, &every_call);
+        (void)orders_asked(j, sample, &every_call);
         double once;
-        ASSERT_TRUE(P1FN(j, SAMPLE.A, SAMPLE.B, SAMPLE.C, SAMPLE.X, once));
+        ASSERT_TRUE(P1FN(j, sample.A, sample.B, sample.C, sample.X, once));
         EXPECT_EQ(bits_of(once), bits_of(every_call)) << j;
     }
 }
 
 TEST(SeriesCoefficient, OrderZeroAndNegativeOrders) {
     double fnv;
-    ASSERT_TRUE(FN(1, SAMPLE.A, SAMPLE.B, SAMPLE.C, SAMPLE.X, fnv));
+    ASSERT_TRUE(FN(1, sample.A, sample.B, sample.C, sample.X, fnv));
     double res;
-    ASSERT_TRUE(P1FN(0, SAMPLE.A, SAMPLE.B, SAMPLE.C, SAMPLE.X, res));
-    EXPECT_EQ(bits_of(res), bits_of((SAMPLE.B * fnv) * std::sqrt(SAMPLE.C)));
+    ASSERT_TRUE(P1FN(0, sample.A, sample.B, sample.C, sample.X, res));
+    EXPECT_EQ(bits_of(res), bits_of((sample.B * fnv) * std::sqrt(sample.C)));
     for (std::int32_t j : {-1, -5}) {
-        ASSERT_TRUE(P1FN(j, SAMPLE.A, SAMPLE.B, SAMPLE.C, SAMPLE.X, res));
+        ASSERT_TRUE(P1FN(j, sample.A, sample.B, sample.C, sample.X, res));
         EXPECT_EQ(res, 0.0) << j;
     }
 }
@@ -90,8 +90,8 @@ TEST(SeriesCoefficient, OrderZeroAndNegativeOrders) {
 TEST(SeriesCoefficient, FirstAsymptoticTermIsMinusThreeSixteenths) {
     for (double b : {0.3, 1.0, 1.7, 6.0}) {
         for (double c : {0.2, 1.0, 3.3}) {
-            const p1fn_detail::Component comp{b, c, b * b, std::sqrt(c)};
-            const double asum = p1fn_detail::ASUM(comp, 1, 2, 0);
+            const p1fn_detail::component comp{b, c, b * b, std::sqrt(c)};
+            const double asum = p1fn_detail::asum_of(comp, 1, 2, 0);
             EXPECT_NEAR(asum, -1.0 / 16 - 3.0 / 16, 4e-16) << b << " " << c;
         }
     }
@@ -137,8 +137,8 @@ TEST(SeriesCoefficient, DifferenceSumsMatchExactIntegerArithmetic) {
     double worst = 0.0;
     for (std::int32_t p3 = 0; p3 <= 40; ++p3) {
         for (std::int32_t p4 = (p3 + 1) / 2; p4 <= p3; ++p4) {
-            for (std::int32_t mm = p1fn_detail::MMLO(p3, p4); mm <= p4; ++mm) {
-                const double value = p1fn_detail::DSUM(p3, p4, mm);
+            for (std::int32_t mm = p1fn_detail::mmlo_of(p3, p4); mm <= p4; ++mm) {
+                const double value = p1fn_detail::dsum_of(p3, p4, mm);
                 cpp_int magnitude;
                 const cpp_int reference = exact_forward_difference(p3, p4, mm, &magnitude);
                 ++checked;
@@ -158,13 +158,13 @@ TEST(SeriesCoefficient, DifferenceSumsMatchExactIntegerArithmetic) {
                 checked, exact, worst);
     // Where the sum over MM starts: (6, 3) skips MM = 0, whose DSUM is 0;
     // (10, 5) skips MM = 1, whose DSUM is 120; P4 = P3 truncates -1/2 to 0.
-    EXPECT_EQ(p1fn_detail::MMLO(6, 3), 1);
+    EXPECT_EQ(p1fn_detail::mmlo_of(6, 3), 1);
     EXPECT_EQ(exact_forward_difference(6, 3, 0), 0);
-    EXPECT_EQ(p1fn_detail::MMLO(10, 5), 2);
+    EXPECT_EQ(p1fn_detail::mmlo_of(10, 5), 2);
     EXPECT_EQ(exact_forward_difference(10, 5, 1), 120);
-    EXPECT_EQ(p1fn_detail::DSUM(10, 5, 1), 120.0);
-    EXPECT_EQ(p1fn_detail::MMLO(7, 7), 3);
-    EXPECT_EQ(p1fn_detail::MMLO(0, 0), 0);
+    EXPECT_EQ(p1fn_detail::dsum_of(10, 5, 1), 120.0);
+    EXPECT_EQ(p1fn_detail::mmlo_of(7, 7), 3);
+    EXPECT_EQ(p1fn_detail::mmlo_of(0, 0), 0);
 }
 
 // RES = B (B/sqrt2)^(2J) sqrt(C) sum C^(-P2/2) C^(P3/2-P4) ASUM FSUM / (P3-P4)!

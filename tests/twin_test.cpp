@@ -55,22 +55,22 @@ TEST(GenericKernels, Binary64InstantiationIsTheExportedRoutine) {
         rout(&n, in.A, in.B, in.C, &w, &x, &m, &k1, &k2, &exported);
         EXPECT_EQ(bits_of(canonical_result(quarrix::generic::product_of_coefficients<double>(n, in.A, in.B, in.C, x))),
                   bits_of(exported12));
-        EXPECT_EQ(bits_of(canonical_result(quarrix::generic::convolution_fast<double>(
-                      quarrix::SERIES_BINARY64_CONSTANTS(), n, in.A, in.B, in.C, w, x, m, k1, k2))),
+        EXPECT_EQ(bits_of(canonical_result(quarrix::generic::dll_rout_fast<double>(
+                      quarrix::series_binary64_constants(), n, in.A, in.B, in.C, w, x, m, k1, k2))),
                   bits_of(exported));
     }
 }
 
 TEST(GenericKernels, Binary64ConstantsAreTheRunningProducts) {
     const auto formed = quarrix::generic::make_series_constants<double>();
-    const auto& table = quarrix::SERIES_BINARY64_CONSTANTS();
-    for (int i = 0; i < quarrix::generic::SERIES_DSUM_COUNT; ++i) {
-        ASSERT_EQ(bits_of(formed->DSUM_VALUES[i]), bits_of(table.DSUM_VALUES[i])) << i;
+    const auto& table = quarrix::series_binary64_constants();
+    for (int i = 0; i < quarrix::generic::series_dsum_count; ++i) {
+        ASSERT_EQ(bits_of(formed->dsum_values[i]), bits_of(table.dsum_values[i])) << i;
     }
     for (int n = 0; n <= 40; ++n) {
         for (int t = 0; t <= 20; ++t) {
             ASSERT_EQ(bits_of(formed->HPROD[n][t]), bits_of(table.HPROD[n][t]));
-            ASSERT_EQ(bits_of(formed->CPROD_BINOMIAL[n][t]), bits_of(table.CPROD_BINOMIAL[n][t]));
+            ASSERT_EQ(bits_of(formed->cprod_binomials[n][t]), bits_of(table.cprod_binomials[n][t]));
         }
     }
 }
@@ -89,7 +89,7 @@ TEST(Twin, AgreesWithBinary64OnWellConditionedInputs) {
         const double res12 = quarrix::generic::product_of_coefficients<double>(n, in.A, in.B, in.C, x);
         worst12 = std::fmin(worst12, quarrix::twin::correct_digits(res12, quarrix::twin::dll_rout12(n, in.A, in.B, in.C, x)));
         const int32_t m = i % 4;
-        const double res = quarrix::generic::convolution_fast<double>(quarrix::SERIES_BINARY64_CONSTANTS(), 3, in.A,
+        const double res = quarrix::generic::dll_rout_fast<double>(quarrix::series_binary64_constants(), 3, in.A,
                                                                       in.B, in.C, 1.0, x, m, 1, 2);
         worst_low = std::fmin(worst_low,
                               quarrix::twin::correct_digits(res, quarrix::twin::dll_rout(3, in.A, in.B, in.C, 1.0, x, m, 1, 2)));
@@ -103,9 +103,9 @@ TEST(Twin, KeepsTheBinary32Roundings) {
     // The start index and I0F are rounded through binary32 in both: at an
     // argument where the float rounding of I0 is far from its binary64
     // value, the twin still follows the binary32 value.
-    const Wide i0f = quarrix::RealOps<Wide>::round_to_binary32(quarrix::generic::bessi0<Wide>(2.5));
+    const Wide i0f = quarrix::real_ops<Wide>::round_to_binary32(quarrix::generic::bessi0<Wide>(2.5));
     EXPECT_EQ(static_cast<double>(i0f), static_cast<double>(static_cast<float>(quarrix::generic::bessi0<double>(2.5))));
-    EXPECT_EQ(quarrix::RealOps<Wide>::round_to_binary32(static_cast<Wide>(1e39)), HUGE_VALQ);
+    EXPECT_EQ(quarrix::real_ops<Wide>::round_to_binary32(static_cast<Wide>(1e39)), HUGE_VALQ);
 }
 
 }  // namespace

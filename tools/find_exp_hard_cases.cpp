@@ -58,16 +58,16 @@ int main(int argc, char** argv) {
     mpfr_t value, midpoint;
     mpfr_init2(value, 160);
     mpfr_init2(midpoint, 160);
-    constexpr std::size_t KEPT = 16;
+    constexpr std::size_t kept_count = 16;
     std::vector<Candidate> closest;
     for (long i = 0; i < count; ++i) {
         const double x = draw(random, i);
         const double distance = distance_to_midpoint(x, value, midpoint);
-        if (closest.size() < KEPT || distance < closest.back().distance) {
+        if (closest.size() < kept_count || distance < closest.back().distance) {
             closest.push_back({x, distance});
             std::sort(closest.begin(), closest.end(),
                       [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
-            if (closest.size() > KEPT) {
+            if (closest.size() > kept_count) {
                 closest.pop_back();
             }
         }

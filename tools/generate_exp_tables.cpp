@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr mpfr_prec_t WORKING_BITS = 400;
+constexpr mpfr_prec_t working_bits = 400;
 
 // The double nearest to V, and V minus it.
 double take_double(mpfr_t remainder) {
@@ -21,12 +21,12 @@ double take_double(mpfr_t remainder) {
     return head;
 }
 
-// V rounded to BITS significant bits, and V minus it.
+// V rounded to bits significant bits, and V minus it.
 double take_bits(mpfr_t remainder, mpfr_prec_t bits) {
     mpfr_t head;
     mpfr_init2(head, bits);
     mpfr_set(head, remainder, MPFR_RNDN);
-    const double value = mpfr_get_d(head, MPFR_RNDN);  // exact: BITS <= 53
+    const double value = mpfr_get_d(head, MPFR_RNDN);  // exact: bits <= 53
     mpfr_sub(remainder, remainder, head, MPFR_RNDN);
     mpfr_clear(head);
     return value;
@@ -34,11 +34,11 @@ double take_bits(mpfr_t remainder, mpfr_prec_t bits) {
 
 void print_exp2_table() {
     mpfr_t value;
-    mpfr_init2(value, WORKING_BITS);
-    std::printf("// 2^(j/256) = EXP2_J_256[j][0] + EXP2_J_256[j][1], each head the double\n"
+    mpfr_init2(value, working_bits);
+    std::printf("// 2^(j/256) = exp2_j_256[j][0] + exp2_j_256[j][1], each head the double\n"
                 "// nearest to 2^(j/256) and each tail the double nearest to the rest:\n"
                 "// relative error below 2^-106.\n");
-    std::printf("inline constexpr double EXP2_J_256[256][2] = {\n");
+    std::printf("inline constexpr double exp2_j_256[256][2] = {\n");
     for (int j = 0; j < 256; ++j) {
         mpfr_set_si(value, j, MPFR_RNDN);
         mpfr_div_ui(value, value, 256, MPFR_RNDN);
@@ -53,29 +53,29 @@ void print_exp2_table() {
 
 void print_ln2_parts() {
     mpfr_t value;
-    mpfr_init2(value, WORKING_BITS);
+    mpfr_init2(value, working_bits);
     mpfr_const_log2(value, MPFR_RNDN);
     mpfr_div_ui(value, value, 256, MPFR_RNDN);
     const double part1 = take_bits(value, 32);
     const double part2 = take_bits(value, 32);
     const double part3 = take_double(value);
-    std::printf("// ln(2)/256 = LN2_256_PART1 + LN2_256_PART2 + LN2_256_PART3 to about\n"
+    std::printf("// ln(2)/256 = ln2_256_part1 + ln2_256_part2 + ln2_256_part3 to about\n"
                 "// 2^-125 relative.  The first two parts have 32 significant bits, so\n"
                 "// that their products with any reduction index |k| < 2^21 are exact.\n");
-    std::printf("inline constexpr double LN2_256_PART1 = %a;\n", part1);
-    std::printf("inline constexpr double LN2_256_PART2 = %a;\n", part2);
-    std::printf("inline constexpr double LN2_256_PART3 = %a;\n\n", part3);
+    std::printf("inline constexpr double ln2_256_part1 = %a;\n", part1);
+    std::printf("inline constexpr double ln2_256_part2 = %a;\n", part2);
+    std::printf("inline constexpr double ln2_256_part3 = %a;\n\n", part3);
 
     mpfr_const_log2(value, MPFR_RNDN);
     mpfr_ui_div(value, 256, value, MPFR_RNDN);
     std::printf("// 256/ln(2), rounded: it only chooses the reduction index.\n");
-    std::printf("inline constexpr double INV_LN2_256 = %a;\n\n", mpfr_get_d(value, MPFR_RNDN));
+    std::printf("inline constexpr double inv_ln2_256 = %a;\n\n", mpfr_get_d(value, MPFR_RNDN));
 
     // ln 2 as a 256-bit binary fraction, most significant 32-bit limb first
     // (truncated: the error is below 2^-256).
     mpfr_const_log2(value, MPFR_RNDN);
-    std::printf("// ln(2) = sum LN2_FRACTION_LIMBS[i] 2^(-32(i+1)), truncated below 2^-256.\n");
-    std::printf("inline constexpr std::uint32_t LN2_FRACTION_LIMBS[8] = {");
+    std::printf("// ln(2) = sum ln2_fraction_limbs[i] 2^(-32(i+1)), truncated below 2^-256.\n");
+    std::printf("inline constexpr std::uint32_t ln2_fraction_limbs[8] = {");
     for (int i = 0; i < 8; ++i) {
         mpfr_mul_2ui(value, value, 32, MPFR_RNDN);
         const unsigned long limb = mpfr_get_ui(value, MPFR_RNDZ);

@@ -1,102 +1,66 @@
-// Writes the integer-only tables of the fast series evaluation
-// (core/src/series_tables.inc).  Every value is produced by the literal
-// kernels themselves (the running products of p1fn.hpp and FN's binomial),
-// so each entry has exactly the bits the literal evaluation forms at run
-// time; the test series_tables_are_generated runs this again and compares
-// with the committed file.
+// Writes the binary64 constant tables of the fast series evaluation
+// (core/src/series_tables.inc): the initialiser of the one structure the
+// evaluation reads, generic::series_constants<double>, member by member in
+// declaration order.  Every value is formed by make_series_constants, that
+// is by the literal kernels' own running products (p1fn.hpp and FN's
+// binomial), so each entry has exactly the bits the literal evaluation
+// forms at run time; the test series_tables_are_generated runs this again
+// and compares with the committed file.
 //
 //   generate_series_tables > core/src/series_tables.inc
 #include <cstdint>
 #include <cstdio>
 
-#include "quarrix/core/coefficients.hpp"
-#include "quarrix/core/p1fn.hpp"
+#include "quarrix/core/series_fast.hpp"
 
 namespace {
 
-using namespace quarrix;
-using namespace quarrix::p1fn_detail;
+void print_value(double value) { std::printf("%a", value); }
+void print_value(std::int32_t value) { std::printf("%d", static_cast<int>(value)); }
 
-constexpr int MAX_J = 20;          // DLL_ROUT's orders 0..20
-constexpr int MAX_P = 2 * MAX_J;   // P2, P3, P4, MM and Q up to 2J
-constexpr int MAX_NN = 2 * MAX_J + 1;
-
-void print_vector(const char* comment, const char* name, int count, double (*value)(int)) {
-    std::printf("// %s\ninline constexpr double %s[%d] = {", comment, name, count);
-    for (int i = 0; i < count; ++i) {
-        std::printf("%s%a", i % 4 == 0 ? "\n    " : " ", value(i));
+// One member: a comment line, then its values in braces, four to a line
+// for vectors and one row to a line for matrices.
+template <class T, std::size_t N>
+void print_member(const char* comment, const T (&values)[N]) {
+    std::printf("    // %s\n    {", comment);
+    for (std::size_t i = 0; i < N; ++i) {
+        std::printf("%s", i % 4 == 0 ? "\n        " : " ");
+        print_value(values[i]);
         std::printf(",");
     }
-    std::printf("\n};\n\n");
+    std::printf("\n    },\n");
 }
 
-void print_matrix(const char* comment, const char* name, int rows, int columns, double (*value)(int, int)) {
-    std::printf("// %s\ninline constexpr double %s[%d][%d] = {\n", comment, name, rows, columns);
-    for (int i = 0; i < rows; ++i) {
-        std::printf("    {");
-        for (int j = 0; j < columns; ++j) {
-            std::printf("%s%a", j == 0 ? "" : ", ", value(i, j));
+template <class T, std::size_t ROWS, std::size_t COLUMNS>
+void print_member(const char* comment, const T (&values)[ROWS][COLUMNS]) {
+    std::printf("    // %s\n    {\n", comment);
+    for (std::size_t i = 0; i < ROWS; ++i) {
+        std::printf("        {");
+        for (std::size_t j = 0; j < COLUMNS; ++j) {
+            std::printf("%s", j == 0 ? "" : ", ");
+            print_value(values[i][j]);
         }
         std::printf("},\n");
     }
-    std::printf("};\n\n");
-}
-
-double factorial_of(int n) { return factorial(n); }
-double half_binomial_of(int n) { return half_binomial(n); }
-double hprod_of(int P2, int t) { return times_half_integers(half_binomial(P2), t); }
-double cprod_of(int Q, int G) { return 2 * G <= Q && G >= 1 ? cprod_binomial(Q, G) : 0.0; }
-double fn_binomial_of(int NN, int K) { return K <= NN ? FN_BINOMIAL(NN, K) : 0.0; }
-
-// DSUM(P3, P4, MM) for P4 in ceil(P3/2)..P3 and MM in MMLO..P4, packed:
-// the values of one (P3, P4) stand together, MM ascending.
-void print_dsum() {
-    int offsets[MAX_P + 1][MAX_P + 1];
-    int count = 0;
-    for (int P3 = 0; P3 <= MAX_P; ++P3) {
-        for (int P4 = 0; P4 <= MAX_P; ++P4) {
-            const bool used = P4 >= (P3 + 1) / 2 && P4 <= P3;
-            offsets[P3][P4] = used ? count : -1;
-            if (used) {
-                count += P4 - MMLO(P3, P4) + 1;
-            }
-        }
-    }
-    std::printf("// DSUM(P3, P4, MM) = DSUM_VALUES[DSUM_OFFSET[P3][P4] + MM - MMLO(P3, P4)]\n"
-                "// for ceil(P3/2) <= P4 <= P3 (offset -1 elsewhere).\n");
-    std::printf("inline constexpr std::int32_t DSUM_OFFSET[%d][%d] = {\n", MAX_P + 1, MAX_P + 1);
-    for (int P3 = 0; P3 <= MAX_P; ++P3) {
-        std::printf("    {");
-        for (int P4 = 0; P4 <= MAX_P; ++P4) {
-            std::printf("%s%d", P4 == 0 ? "" : ", ", offsets[P3][P4]);
-        }
-        std::printf("},\n");
-    }
-    std::printf("};\n\ninline constexpr double DSUM_VALUES[%d] = {", count);
-    int written = 0;
-    for (int P3 = 0; P3 <= MAX_P; ++P3) {
-        for (int P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
-            for (int MM = MMLO(P3, P4); MM <= P4; ++MM) {
-                std::printf("%s%a,", written++ % 4 == 0 ? "\n    " : " ", DSUM(P3, P4, MM));
-            }
-        }
-    }
-    std::printf("\n};\n");
+    std::printf("    },\n");
 }
 
 }  // namespace
 
 int main() {
-    std::printf("// Generated by tools/generate_series_tables.cpp from the literal kernels; do not edit.\n\n");
-    std::printf("inline constexpr int TABLE_MAX_J = %d;\n\n", MAX_J);
-    print_vector("n! as the running product (h+1) FACT, n = 0..40.", "FACTORIAL", MAX_P + 1, factorial_of);
-    print_vector("binom(1/2, n), n = 0..40.", "HALF_BINOMIAL", MAX_P + 1, half_binomial_of);
-    print_matrix("HPROD of ASUM: binom(1/2, P2) times h(t), P2 = 0..40, t = P4-R+P2 = 0..20.", "HPROD",
-                 MAX_P + 1, MAX_J + 1, hprod_of);
-    print_matrix("binom(Q-G-1, Q-2G) of CPROD, Q = 0..40, G = 1..Q/2 (0 elsewhere).", "CPROD_BINOMIAL", MAX_P + 1,
-                 MAX_J + 1, cprod_of);
-    print_matrix("FN's binom(NN, K), NN = 0..41, K = 0..NN (0 elsewhere).", "FN_BINOMIAL_TABLE", MAX_NN + 1,
-                 MAX_NN + 1, fn_binomial_of);
-    print_dsum();
+    const auto k = quarrix::generic::make_series_constants<double>();
+    std::printf("// Generated by tools/generate_series_tables.cpp from the literal kernels; do not edit.\n");
+    std::printf("// The initialiser of generic::series_constants<double>, orders up to %d.\n", quarrix::max_order);
+    print_member("factorials: n! as the running product (h+1) FACT, n = 0..40.", k->factorials);
+    print_member("half_binomials: binom(1/2, n), n = 0..40.", k->half_binomials);
+    print_member("HPROD of ASUM: binom(1/2, P2) times h(t), P2 = 0..40, t = P4-R+P2 = 0..20.", k->HPROD);
+    print_member("cprod_binomials: binom(Q-G-1, Q-2G) of CPROD, Q = 0..40, G = 1..Q/2 (0 elsewhere).",
+                 k->cprod_binomials);
+    print_member("fn_binomials: FN's binom(NN, K), NN = 0..41, K = 0..NN (0 elsewhere).", k->fn_binomials);
+    print_member("dsum_offset: DSUM(P3, P4, MM) = dsum_values[dsum_offset[P3][P4] + MM - MMLO(P3, P4)] "
+                 "for ceil(P3/2) <= P4 <= P3 (-1 elsewhere).",
+                 k->dsum_offset);
+    print_member("dsum_values: DSUM(P3, P4, MM), the values of one (P3, P4) together, MM ascending.",
+                 k->dsum_values);
     return 0;
 }

@@ -11,7 +11,7 @@ command -v perf >/dev/null || { echo "profile_fast_path.sh needs perf (Debian: l
 
 # The stages as separate functions, so that perf can tell them apart.
 sed -E 's/^void (fn_table|asum_table|gsum_table|fsum_table|coefficients_from_tables)\(/__attribute__((noinline)) void \1(/' \
-    "$root/core/include/quarrix/core/series_generic.hpp" > "$work/series_generic.hpp"
+    "$root/core/include/quarrix/core/series_fast.hpp" > "$work/series_generic.hpp"
 cat > "$work/profile.cpp" <<'CPP'
 #include "series_generic.hpp"
 int main() {

@@ -16,18 +16,18 @@ double BESSI0(const double& XARG) { return generic::bessi0(XARG); }
 
 double BESSI1(const double& XARG) { return generic::bessi1(XARG); }
 
-std::int64_t BESSI_START_INDEX(std::int32_t NORD) {
+std::int64_t bessi_start_index(std::int32_t NORD) {
     if (NORD < 0) {
         return 0;  // sqrt(40 n) has no value; callers never ask
     }
-    const double root = ROUND_TO_BINARY32(sqrt_binary64(static_cast<double>(NORD) * static_cast<double>(START_ACC)));
+    const double root = round_to_binary32(sqrt_binary64(static_cast<double>(NORD) * static_cast<double>(START_ACC)));
     const auto IR = static_cast<std::int64_t>(root);
     return 2 * (static_cast<std::int64_t>(NORD) + IR);
 }
 
-double BESSI_RECURRENCE(const std::int32_t& NORD, const double& XARG) { return generic::bessi_recurrence(NORD, XARG); }
+double bessi_recurrence(const std::int32_t& NORD, const double& XARG) { return generic::bessi_recurrence(NORD, XARG); }
 
-double BESSI_ASCENDING(std::int32_t NORD, double XARG) { return generic::bessi_ascending(NORD, XARG); }
+double bessi_ascending(std::int32_t NORD, double XARG) { return generic::bessi_ascending(NORD, XARG); }
 
 double BESSI(const std::int32_t& NORD, const double& XARG) { return generic::bessi(NORD, XARG); }
 

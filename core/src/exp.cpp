@@ -60,13 +60,13 @@ double power_of_two(int e) {
 
 // ---------------------------------------------------------- double-double
 
-struct DoubleDouble {
+struct double_double {
     double hi;
     double lo;
 };
 
 // a + b exactly as hi + lo (Knuth).
-DoubleDouble two_sum(double a, double b) {
+double_double two_sum(double a, double b) {
     const double s = a + b;
     const double b_virtual = s - a;
     const double a_virtual = s - b_virtual;
@@ -74,43 +74,43 @@ DoubleDouble two_sum(double a, double b) {
 }
 
 // a + b exactly as hi + lo, given |a| >= |b| or a = 0 (Dekker).
-DoubleDouble fast_two_sum(double a, double b) {
+double_double fast_two_sum(double a, double b) {
     const double s = a + b;
     return {s, b - (s - a)};
 }
 
 // a = hi + lo with both halves of 26 bits or fewer (Veltkamp).
-DoubleDouble split(double a) {
+double_double split(double a) {
     const double c = 134217729.0 * a;  // 2^27 + 1
     const double hi = c - (c - a);
     return {hi, a - hi};
 }
 
 // a b exactly as hi + lo without a fused multiply-add (Dekker).
-DoubleDouble two_product(double a, double b) {
+double_double two_product(double a, double b) {
     const double p = a * b;
-    const DoubleDouble as = split(a);
-    const DoubleDouble bs = split(b);
+    const double_double as = split(a);
+    const double_double bs = split(b);
     const double error = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
     return {p, error};
 }
 
-DoubleDouble multiply(DoubleDouble a, DoubleDouble b) {
-    const DoubleDouble p = two_product(a.hi, b.hi);
+double_double multiply(double_double a, double_double b) {
+    const double_double p = two_product(a.hi, b.hi);
     return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
 // 1/6 as a double-double; 1/2 and 1 are exact.
-constexpr DoubleDouble ONE_SIXTH = {0x1.5555555555555p-3, 0x1.5555555555555p-57};
+constexpr double_double one_sixth = {0x1.5555555555555p-3, 0x1.5555555555555p-57};
 
 // Relative error allowed for the fast path's value (its bound is 2^-91).
-constexpr double FAST_PATH_ERROR = 0x1p-86;
+constexpr double fast_path_error = 0x1p-86;
 
 // r = x - k ln(2)/256 as a double-double.
-DoubleDouble reduced_argument(double x, double k) {
-    const double t = x - k * LN2_256_PART1;  // exact: k part1 exact, t small
-    const DoubleDouble r = two_sum(t, -(k * LN2_256_PART2));
-    return fast_two_sum(r.hi, r.lo - k * LN2_256_PART3);
+double_double reduced_argument(double x, double k) {
+    const double t = x - k * ln2_256_part1;  // exact: k part1 exact, t small
+    const double_double r = two_sum(t, -(k * ln2_256_part2));
+    return fast_two_sum(r.hi, r.lo - k * ln2_256_part3);
 }
 
 // e^r for |r| <= 2^-9.4, r = rh + rl, as 1 + r + r^2/2 + r^3/6 + r^4 q
@@ -120,20 +120,20 @@ DoubleDouble reduced_argument(double x, double k) {
 // two-sums, and everything below 2^-52 is gathered in one binary64 tail.
 // The terms stand side by side rather than in a Horner chain, so that the
 // processor can evaluate them in parallel.
-DoubleDouble exp_of_reduced(DoubleDouble r) {
+double_double exp_of_reduced(double_double r) {
     const double x = r.hi;
     const double q = 1.0 / 24.0 + x * (1.0 / 120.0 + x * (1.0 / 720.0 + x * (1.0 / 5040.0 + x * (1.0 / 40320.0))));
-    const DoubleDouble square = two_product(x, x);                 // rh^2 exactly
+    const double_double square = two_product(x, x);                 // rh^2 exactly
     const double square_tail = square.lo + 2.0 * x * r.lo;         // r^2 - square.hi
-    const DoubleDouble x6 = two_product(x, ONE_SIXTH.hi);          // near r/6, beside the square
-    const double x6_tail = x6.lo + (x * ONE_SIXTH.lo + r.lo * ONE_SIXTH.hi);
-    const DoubleDouble sixth = two_product(square.hi, x6.hi);      // near r^3/6
+    const double_double x6 = two_product(x, one_sixth.hi);          // near r/6, beside the square
+    const double x6_tail = x6.lo + (x * one_sixth.lo + r.lo * one_sixth.hi);
+    const double_double sixth = two_product(square.hi, x6.hi);      // near r^3/6
     const double sixth_tail = sixth.lo + (square.hi * x6_tail + square_tail * x6.hi);
     const double quartic = (square.hi * square.hi) * q;           // r^4 q, below 2^-42
 
-    const DoubleDouble linear = fast_two_sum(1.0, x);               // 1 + rh
-    const DoubleDouble quadratic = two_sum(linear.hi, 0.5 * square.hi);
-    const DoubleDouble cubic = two_sum(quadratic.hi, sixth.hi);
+    const double_double linear = fast_two_sum(1.0, x);               // 1 + rh
+    const double_double quadratic = two_sum(linear.hi, 0.5 * square.hi);
+    const double_double cubic = two_sum(quadratic.hi, sixth.hi);
     const double tail = ((linear.lo + r.lo) + (quadratic.lo + 0.5 * square_tail)) +
                         ((cubic.lo + sixth_tail) + quartic);
     return fast_two_sum(cubic.hi, tail);
@@ -143,20 +143,20 @@ DoubleDouble exp_of_reduced(DoubleDouble r) {
 
 // An unsigned fixed-point number: LIMBS[0] the integer part, LIMBS[1..8]
 // the fraction, most significant first, 32 bits each.
-constexpr int FRACTION_LIMBS = 8;
-constexpr int LIMB_COUNT = FRACTION_LIMBS + 1;
+constexpr int fraction_limbs = 8;
+constexpr int limb_count = fraction_limbs + 1;
 
-struct Fixed {
-    std::uint32_t limbs[LIMB_COUNT];
+struct fixed_point {
+    std::uint32_t limbs[limb_count];
 };
 
-Fixed fixed_zero() {
-    Fixed z{};
+fixed_point fixed_zero() {
+    fixed_point z{};
     return z;
 }
 
 // Sets the bit of weight 2^w, -256 <= w <= 31.
-void set_bit(Fixed& f, int w) {
+void set_bit(fixed_point& f, int w) {
     if (w >= 0) {
         f.limbs[0] |= 1u << w;
         return;
@@ -166,8 +166,8 @@ void set_bit(Fixed& f, int w) {
 }
 
 // |x| exactly but for bits below 2^-256; |x| < 2^31.
-Fixed fixed_of_magnitude(double x) {
-    Fixed f = fixed_zero();
+fixed_point fixed_of_magnitude(double x) {
+    fixed_point f = fixed_zero();
     const std::uint64_t bits = bits_of(x) & 0x7fffffffffffffffu;
     const int biased = static_cast<int>(bits >> 52);
     if (biased == 0) {
@@ -176,15 +176,15 @@ Fixed fixed_of_magnitude(double x) {
     const std::uint64_t significand = (bits & 0xfffffffffffffu) | (1ull << 52);
     for (int b = 0; b < 53; ++b) {
         const int weight = b + biased - 1075;  // x = significand 2^(biased - 1075)
-        if (((significand >> b) & 1u) != 0 && weight >= -32 * FRACTION_LIMBS) {
+        if (((significand >> b) & 1u) != 0 && weight >= -32 * fraction_limbs) {
             set_bit(f, weight);
         }
     }
     return f;
 }
 
-int compare(const Fixed& a, const Fixed& b) {
-    for (int i = 0; i < LIMB_COUNT; ++i) {
+int compare(const fixed_point& a, const fixed_point& b) {
+    for (int i = 0; i < limb_count; ++i) {
         if (a.limbs[i] != b.limbs[i]) {
             return a.limbs[i] < b.limbs[i] ? -1 : 1;
         }
@@ -192,10 +192,10 @@ int compare(const Fixed& a, const Fixed& b) {
     return 0;
 }
 
-Fixed add(const Fixed& a, const Fixed& b) {
-    Fixed s;
+fixed_point add(const fixed_point& a, const fixed_point& b) {
+    fixed_point s;
     std::uint64_t carry = 0;
-    for (int i = LIMB_COUNT - 1; i >= 0; --i) {
+    for (int i = limb_count - 1; i >= 0; --i) {
         const std::uint64_t sum = static_cast<std::uint64_t>(a.limbs[i]) + b.limbs[i] + carry;
         s.limbs[i] = static_cast<std::uint32_t>(sum);
         carry = sum >> 32;
@@ -204,10 +204,10 @@ Fixed add(const Fixed& a, const Fixed& b) {
 }
 
 // a - b for a >= b.
-Fixed subtract(const Fixed& a, const Fixed& b) {
-    Fixed d;
+fixed_point subtract(const fixed_point& a, const fixed_point& b) {
+    fixed_point d;
     std::uint64_t borrow = 0;
-    for (int i = LIMB_COUNT - 1; i >= 0; --i) {
+    for (int i = limb_count - 1; i >= 0; --i) {
         const std::uint64_t difference = static_cast<std::uint64_t>(a.limbs[i]) - b.limbs[i] - borrow;
         d.limbs[i] = static_cast<std::uint32_t>(difference);
         borrow = (difference >> 32) & 1u;
@@ -219,31 +219,31 @@ Fixed subtract(const Fixed& a, const Fixed& b) {
 // into PRODUCT[p], the limb of weight 2^(-32(16 - p)), rows taken from the
 // least significant limb of a up, so that each row's carry lands in a limb
 // no earlier row has written.
-Fixed multiply(const Fixed& a, const Fixed& b) {
-    constexpr int LAST = LIMB_COUNT - 1;
-    std::uint32_t product[2 * LIMB_COUNT] = {};
-    for (int i = LAST; i >= 0; --i) {
+fixed_point multiply(const fixed_point& a, const fixed_point& b) {
+    constexpr int last_limb = limb_count - 1;
+    std::uint32_t product[2 * limb_count] = {};
+    for (int i = last_limb; i >= 0; --i) {
         std::uint64_t carry = 0;
-        for (int j = LAST; j >= 0; --j) {
-            const int p = 2 * LAST - (i + j);
+        for (int j = last_limb; j >= 0; --j) {
+            const int p = 2 * last_limb - (i + j);
             const std::uint64_t t = static_cast<std::uint64_t>(a.limbs[i]) * b.limbs[j] + product[p] + carry;
             product[p] = static_cast<std::uint32_t>(t);
             carry = t >> 32;
         }
-        product[2 * LAST + 1 - i] = static_cast<std::uint32_t>(carry);
+        product[2 * last_limb + 1 - i] = static_cast<std::uint32_t>(carry);
     }
-    Fixed truncated;
-    for (int limb = 0; limb < LIMB_COUNT; ++limb) {
-        truncated.limbs[limb] = product[2 * LAST - limb];
+    fixed_point truncated;
+    for (int limb = 0; limb < limb_count; ++limb) {
+        truncated.limbs[limb] = product[2 * last_limb - limb];
     }
     return truncated;
 }
 
 // a / n, truncated; n > 0.
-Fixed divide(const Fixed& a, std::uint32_t n) {
-    Fixed q;
+fixed_point divide(const fixed_point& a, std::uint32_t n) {
+    fixed_point q;
     std::uint64_t remainder = 0;
-    for (int i = 0; i < LIMB_COUNT; ++i) {
+    for (int i = 0; i < limb_count; ++i) {
         const std::uint64_t current = (remainder << 32) | a.limbs[i];
         q.limbs[i] = static_cast<std::uint32_t>(current / n);
         remainder = current % n;
@@ -251,8 +251,8 @@ Fixed divide(const Fixed& a, std::uint32_t n) {
     return q;
 }
 
-bool is_zero(const Fixed& a) {
-    for (int i = 0; i < LIMB_COUNT; ++i) {
+bool is_zero(const fixed_point& a) {
+    for (int i = 0; i < limb_count; ++i) {
         if (a.limbs[i] != 0) {
             return false;
         }
@@ -260,14 +260,14 @@ bool is_zero(const Fixed& a) {
     return true;
 }
 
-Fixed ln2_times(std::uint32_t k) {
-    Fixed ln2 = fixed_zero();
-    for (int i = 0; i < FRACTION_LIMBS; ++i) {
-        ln2.limbs[i + 1] = LN2_FRACTION_LIMBS[i];
+fixed_point ln2_times(std::uint32_t k) {
+    fixed_point ln2 = fixed_zero();
+    for (int i = 0; i < fraction_limbs; ++i) {
+        ln2.limbs[i + 1] = ln2_fraction_limbs[i];
     }
-    Fixed product;
+    fixed_point product;
     std::uint64_t carry = 0;
-    for (int i = LIMB_COUNT - 1; i >= 0; --i) {
+    for (int i = limb_count - 1; i >= 0; --i) {
         const std::uint64_t p = static_cast<std::uint64_t>(ln2.limbs[i]) * k + carry;
         product.limbs[i] = static_cast<std::uint32_t>(p);
         carry = p >> 32;
@@ -276,10 +276,10 @@ Fixed ln2_times(std::uint32_t k) {
 }
 
 // e^r for 0 <= r < 1 by its Taylor series, each term truncated.
-Fixed exp_series(const Fixed& r) {
-    Fixed sum = fixed_zero();
+fixed_point exp_series(const fixed_point& r) {
+    fixed_point sum = fixed_zero();
     sum.limbs[0] = 1;
-    Fixed term = sum;
+    fixed_point term = sum;
     for (std::uint32_t n = 1; n < 200; ++n) {
         term = divide(multiply(term, r), n);
         if (is_zero(term)) {
@@ -292,7 +292,7 @@ Fixed exp_series(const Fixed& r) {
 
 // The bit of S (an unsigned fixed-point value in [1, 2)) at index I, where
 // index 0 is the integer bit and index i the bit of weight 2^-i.
-unsigned bit_at(const Fixed& s, int index) {
+unsigned bit_at(const fixed_point& s, int index) {
     if (index == 0) {
         return s.limbs[0] & 1u;
     }
@@ -302,8 +302,8 @@ unsigned bit_at(const Fixed& s, int index) {
 }
 
 // S 2^k rounded to nearest even binary64, S in [1, 2).
-double round_scaled(const Fixed& s, int k) {
-    constexpr int LAST_INDEX = 32 * FRACTION_LIMBS;
+double round_scaled(const fixed_point& s, int k) {
+    constexpr int last_index = 32 * fraction_limbs;
     if (k >= 1024) {
         return std::numeric_limits<double>::infinity();
     }
@@ -318,7 +318,7 @@ double round_scaled(const Fixed& s, int k) {
     }
     const unsigned round_bit = bit_at(s, kept);
     unsigned sticky = 0;
-    for (int i = kept + 1; i <= LAST_INDEX && sticky == 0; ++i) {
+    for (int i = kept + 1; i <= last_index && sticky == 0; ++i) {
         sticky = bit_at(s, i);
     }
     if (round_bit != 0 && (sticky != 0 || (significand & 1u) != 0)) {
@@ -335,17 +335,17 @@ double round_scaled(const Fixed& s, int k) {
 namespace exp_detail {
 
 bool fast_path(double x, double& result) {
-    constexpr double ROUNDING_SHIFT = 0x1.8p52;  // adding it rounds to an integer
-    const double k = (x * INV_LN2_256 + ROUNDING_SHIFT) - ROUNDING_SHIFT;
+    constexpr double rounding_shift = 0x1.8p52;  // adding it rounds to an integer
+    const double k = (x * inv_ln2_256 + rounding_shift) - rounding_shift;
     const std::int32_t index = static_cast<std::int32_t>(k);
     const std::int32_t scale = index >> 8;  // floor(index / 256)
     const std::int32_t j = index & 255;
     if (scale < -1021) {
         return false;  // the result may be subnormal
     }
-    const DoubleDouble table = {EXP2_J_256[j][0], EXP2_J_256[j][1]};
-    const DoubleDouble y = multiply(table, exp_of_reduced(reduced_argument(x, k)));
-    const double error = y.hi * FAST_PATH_ERROR;
+    const double_double table = {exp2_j_256[j][0], exp2_j_256[j][1]};
+    const double_double y = multiply(table, exp_of_reduced(reduced_argument(x, k)));
+    const double error = y.hi * fast_path_error;
     const double upper = y.hi + (y.lo + error);
     const double lower = y.hi + (y.lo - error);
     if (upper != lower) {
@@ -357,16 +357,16 @@ bool fast_path(double x, double& result) {
 }
 
 double precise_path(double x) {
-    constexpr double INV_LN2 = INV_LN2_256 / 256.0;
-    std::int32_t k = static_cast<std::int32_t>(x * INV_LN2);
+    constexpr double inv_ln2 = inv_ln2_256 / 256.0;
+    std::int32_t k = static_cast<std::int32_t>(x * inv_ln2);
     if (x < 0) {
         --k;  // k <= x / ln 2, corrected below if the estimate is off
     }
-    const Fixed magnitude = fixed_of_magnitude(x);
-    const Fixed k_ln2 = ln2_times(static_cast<std::uint32_t>(k < 0 ? -k : k));
-    Fixed ln2 = ln2_times(1);
+    const fixed_point magnitude = fixed_of_magnitude(x);
+    const fixed_point k_ln2 = ln2_times(static_cast<std::uint32_t>(k < 0 ? -k : k));
+    fixed_point ln2 = ln2_times(1);
     // r = x - k ln 2 with x and k of one sign: |x| - |k| ln 2 or |k| ln 2 - |x|.
-    Fixed r;
+    fixed_point r;
     const bool nonnegative = x >= 0;
     bool r_negative;
     if (nonnegative) {
@@ -395,7 +395,7 @@ double precise_path(double x) {
 
 }  // namespace exp_detail
 
-double EXP(double x) {
+double correctly_rounded_exp(double x) {
     if (x != x) {
         return x + x;  // NaN in, quiet NaN out
     }

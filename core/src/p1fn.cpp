@@ -6,10 +6,10 @@ namespace quarrix {
 
 bool P1FN(const std::int32_t& J, const double& A, const double& B, const double& C, const double& X,
           double& RES) {
-    double value_of_order[FN_MAX_ORDER + 1];
-    bool have_order[FN_MAX_ORDER + 1] = {};
+    double value_of_order[fn_max_order + 1];
+    bool have_order[fn_max_order + 1] = {};
     auto fn_once_per_order = [&](std::int32_t NN, double& FNV) {
-        if (NN < 0 || NN > FN_MAX_ORDER) {
+        if (NN < 0 || NN > fn_max_order) {
             return FN(NN, A, B, C, X, FNV);
         }
         if (!have_order[NN]) {
@@ -21,7 +21,7 @@ bool P1FN(const std::int32_t& J, const double& A, const double& B, const double&
         FNV = value_of_order[NN];
         return true;
     };
-    return P1FN_WITH(J, B, C, fn_once_per_order, RES);
+    return p1fn_with(J, B, C, fn_once_per_order, RES);
 }
 
 }  // namespace quarrix

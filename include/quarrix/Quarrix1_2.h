@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "quarrix_call.h"
+#include "quarrix_limits.h"
 
 #ifdef __cplusplus
 extern "C" {

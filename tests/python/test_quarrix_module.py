@@ -2,6 +2,7 @@
 inputs it rejects with their messages, and how it finds the libraries."""
 import math
 import os
+import re
 import struct
 
 import pytest
@@ -117,3 +118,14 @@ def test_accuracy_through_the_tool(paths):
     assert product["res"] == 0.3996421194857192 and product["correct_digits"] >= 15.5
     with pytest.raises(ValueError, match="--m 21 is outside -1..20"):
         quarrix.accuracy(BASE, x=2.0, w=1.5, m=21, k1=1, k2=3, library_path=paths["rout"], tool=paths["eval"])
+
+
+def test_limits_are_the_public_headers():
+    """The module's limits are the ones hosts read from quarrix_limits.h."""
+    header = os.path.join(os.environ["QUARRIX_PYTHON_DIR"], "..", "include", "quarrix", "quarrix_limits.h")
+    with open(header) as text:
+        defined = dict(re.findall(r"#define QUARRIX_(MAX_\w+) (\d+)", text.read()))
+    assert {name: int(value) for name, value in defined.items()} == {
+        "MAX_COMPONENTS": quarrix.MAX_COMPONENTS,
+        "MAX_ORDER": quarrix.MAX_ORDER,
+    }

@@ -24,16 +24,16 @@ double BESSELSCALED(std::int32_t NORD, double XARG);
 
 // First index of BESSI's downward recurrence: 2 (n + trunc(binary32(sqrt(40 n)))).
 // It depends on the order only (20 for order 2, 60 for 10, 96 for 20).
-std::int64_t BESSI_START_INDEX(std::int32_t NORD);
+std::int64_t bessi_start_index(std::int32_t NORD);
 
 // The stated recurrence alone, without the small-argument repair of BESSI.
 // Exposed so that the tests can show where the repair takes over.
-double BESSI_RECURRENCE(const std::int32_t& NORD, const double& XARG);
+double bessi_recurrence(const std::int32_t& NORD, const double& XARG);
 
 // I_n(x) from the ascending series (x/2)^n / n! * sum_k (x^2/4)^k / (k! (n+1)_k).
-double BESSI_ASCENDING(std::int32_t NORD, double XARG);
+double bessi_ascending(std::int32_t NORD, double XARG);
 
 // The line BESSI writes to standard output for an order below 2.
-inline constexpr const char* BESSI_ORDER_DIAGNOSTIC = " index n less than 2 in bessi\n";
+inline constexpr const char* bessi_order_diagnostic = " index n less than 2 in bessi\n";
 
 }  // namespace quarrix

@@ -1,4 +1,4 @@
-// The Bessel kernels as templates on the real type R (see real.hpp).  The
+// The Bessel kernels as templates on the real type Real (see real.hpp).  The
 // binary64 instantiation is what the libraries run (bessel.cpp); every
 // expression keeps the grouping that fixes its rounding.
 #pragma once
@@ -14,56 +14,56 @@
 
 namespace quarrix::generic {
 
-inline constexpr double SEAM = 3.75;
+inline constexpr double seam = 3.75;
 inline constexpr double RENORM_LIMIT = 1.0e10;
 inline constexpr float RENORM_FACTOR = 1.0e-10f;  // held as 1.000000013351432e-10
-inline constexpr double ASYMPTOTIC_SWITCH = 10.0;
-inline constexpr int ASYMPTOTIC_TERMS = 12;
-inline constexpr double PI = 3.141592653589793;
+inline constexpr double asymptotic_switch = 10.0;
+inline constexpr int asymptotic_terms = 12;
+inline constexpr double pi = 3.141592653589793;
 
 // Horner's scheme, highest power first: ((c_n x + c_{n-1}) x + ...) x + c_0,
-// every product and sum rounded to R.
-template <class R, std::size_t Count>
-R horner(const float (&coef)[Count], R t) {
-    R poly = t * static_cast<R>(coef[Count - 1]) + static_cast<R>(coef[Count - 2]);
+// every product and sum rounded to Real.
+template <class Real, std::size_t Count>
+Real horner(const float (&coef)[Count], Real t) {
+    Real poly = t * static_cast<Real>(coef[Count - 1]) + static_cast<Real>(coef[Count - 2]);
     for (std::size_t k = Count - 2; k-- > 0;) {
-        poly = poly * t + static_cast<R>(coef[k]);
+        poly = poly * t + static_cast<Real>(coef[k]);
     }
     return poly;
 }
 
-template <class R>
-R small_variable(R XARG) {
-    R T2 = XARG / static_cast<R>(SEAM);
+template <class Real>
+Real small_variable(Real XARG) {
+    Real T2 = XARG / static_cast<Real>(seam);
     T2 = T2 * T2;
     return T2;
 }
 
 // e^|x| / sqrt(|x|) times the large-argument polynomial, in that order.
-template <class R>
-R large_form(const float (&coef)[9], R ABSX) {
-    const R TINV = static_cast<R>(SEAM) / ABSX;
-    const R POLY = horner(coef, TINV);
-    return (RealOps<R>::exp(ABSX) / RealOps<R>::sqrt(ABSX)) * POLY;
+template <class Real>
+Real large_form(const float (&coef)[9], Real ABSX) {
+    const Real TINV = static_cast<Real>(seam) / ABSX;
+    const Real POLY = horner(coef, TINV);
+    return (real_ops<Real>::exp(ABSX) / real_ops<Real>::sqrt(ABSX)) * POLY;
 }
 
-template <class R>
-R bessi0(R XARG) {
-    const R ABSX = RealOps<R>::fabs(XARG);
-    if (ABSX < static_cast<R>(SEAM)) {
-        return horner(I0_SMALL, small_variable(XARG));
+template <class Real>
+Real bessi0(Real XARG) {
+    const Real ABSX = real_ops<Real>::fabs(XARG);
+    if (ABSX < static_cast<Real>(seam)) {
+        return horner(i0_small, small_variable(XARG));
     }
-    return large_form(I0_LARGE, ABSX);
+    return large_form(i0_large, ABSX);
 }
 
-template <class R>
-R bessi1(R XARG) {
-    const R ABSX = RealOps<R>::fabs(XARG);
-    R value;
-    if (ABSX < static_cast<R>(SEAM)) {
-        value = horner(I1_SMALL, small_variable(XARG)) * ABSX;
+template <class Real>
+Real bessi1(Real XARG) {
+    const Real ABSX = real_ops<Real>::fabs(XARG);
+    Real value;
+    if (ABSX < static_cast<Real>(seam)) {
+        value = horner(i1_small, small_variable(XARG)) * ABSX;
     } else {
-        value = large_form(I1_LARGE, ABSX);
+        value = large_form(i1_large, ABSX);
     }
     return XARG < 0 ? -value : value;
 }
@@ -72,28 +72,28 @@ R bessi1(R XARG) {
 // start index with rescaling by RENORM_FACTOR whenever |CUR| passes
 // RENORM_LIMIT.  On return CUR holds the unnormalised I_0 and SAVED the
 // unnormalised I_NORD, both scaled alike.
-template <class R>
-struct Recurrence {
-    R SAVED;
-    R CUR;
+template <class Real>
+struct recurrence_state {
+    Real SAVED;
+    Real CUR;
 };
 
-template <class R>
-Recurrence<R> run_recurrence(std::int32_t NORD, R XARG) {
-    const R TWOBYX = static_cast<R>(2.0) / RealOps<R>::fabs(XARG);
-    const R FACTOR = static_cast<R>(RENORM_FACTOR);
-    R PREV = 0;
-    R SAVED = 0;
-    R CUR = 1;
-    const std::int64_t JSTART = BESSI_START_INDEX(NORD);
+template <class Real>
+recurrence_state<Real> run_recurrence(std::int32_t NORD, Real XARG) {
+    const Real TWOBYX = static_cast<Real>(2.0) / real_ops<Real>::fabs(XARG);
+    const Real factor = static_cast<Real>(RENORM_FACTOR);
+    Real PREV = 0;
+    Real SAVED = 0;
+    Real CUR = 1;
+    const std::int64_t JSTART = bessi_start_index(NORD);
     for (std::int64_t J = JSTART; J >= 1; --J) {
-        const R NEXT = ((static_cast<R>(J) * TWOBYX) * CUR) + PREV;
+        const Real NEXT = ((static_cast<Real>(J) * TWOBYX) * CUR) + PREV;
         PREV = CUR;
         CUR = NEXT;
-        if (RealOps<R>::fabs(CUR) > static_cast<R>(RENORM_LIMIT)) {
-            SAVED = SAVED * FACTOR;
-            CUR = CUR * FACTOR;
-            PREV = PREV * FACTOR;
+        if (real_ops<Real>::fabs(CUR) > static_cast<Real>(RENORM_LIMIT)) {
+            SAVED = SAVED * factor;
+            CUR = CUR * factor;
+            PREV = PREV * factor;
         }
         if (J == NORD) {
             SAVED = PREV;
@@ -102,10 +102,10 @@ Recurrence<R> run_recurrence(std::int32_t NORD, R XARG) {
     return {SAVED, CUR};
 }
 
-template <class R>
-R normalise(const Recurrence<R>& rec, std::int32_t NORD, R XARG) {
-    const R I0F = RealOps<R>::round_to_binary32(bessi0(XARG));
-    const R SAVED = (rec.SAVED * I0F) / rec.CUR;
+template <class Real>
+Real normalise(const recurrence_state<Real>& rec, std::int32_t NORD, Real XARG) {
+    const Real I0F = real_ops<Real>::round_to_binary32(bessi0(XARG));
+    const Real SAVED = (rec.SAVED * I0F) / rec.CUR;
     return (XARG < 0 && (NORD & 1) != 0) ? -SAVED : SAVED;
 }
 
@@ -114,15 +114,15 @@ R normalise(const Recurrence<R>& rec, std::int32_t NORD, R XARG) {
 // or SAVED is rescaled into the subnormal range and loses its digits (order
 // 2 below about 2e-24, order 20 below about 6e-12).  Exactly then the
 // recurrence result is unusable, and only then BESSI takes the series.
-template <class R>
-bool recurrence_broke_down(const Recurrence<R>& rec) {
-    return !RealOps<R>::isfinite(rec.CUR) || RealOps<R>::fabs(rec.SAVED) < static_cast<R>(DBL_MIN);
+template <class Real>
+bool recurrence_broke_down(const recurrence_state<Real>& rec) {
+    return !real_ops<Real>::isfinite(rec.CUR) || real_ops<Real>::fabs(rec.SAVED) < static_cast<Real>(DBL_MIN);
 }
 
-template <class R>
-R bessi_recurrence(std::int32_t NORD, R XARG) {
+template <class Real>
+Real bessi_recurrence(std::int32_t NORD, Real XARG) {
     if (NORD < 0) {
-        return RealOps<R>::nan();
+        return real_ops<Real>::nan();
     }
     if (XARG == 0) {
         return 0;
@@ -130,55 +130,55 @@ R bessi_recurrence(std::int32_t NORD, R XARG) {
     return normalise(run_recurrence(NORD, XARG), NORD, XARG);
 }
 
-template <class R>
-R bessi_ascending(std::int32_t NORD, R XARG) {
-    const R ABSX = RealOps<R>::fabs(XARG);
-    const R HALF = ABSX * static_cast<R>(0.5);
+template <class Real>
+Real bessi_ascending(std::int32_t NORD, Real XARG) {
+    const Real ABSX = real_ops<Real>::fabs(XARG);
+    const Real half = ABSX * static_cast<Real>(0.5);
     // (x/2)^n / n!, one factor (x/2)/i at a time so that nothing overflows
     // before the value itself does.
-    R lead = 1;
+    Real lead = 1;
     for (std::int32_t i = 1; i <= NORD; ++i) {
-        lead = lead * (HALF / static_cast<R>(i));
+        lead = lead * (half / static_cast<Real>(i));
     }
-    const R QUARTER = HALF * HALF;
-    R term = 1;
-    R sum = 1;
+    const Real quarter = half * half;
+    Real term = 1;
+    Real sum = 1;
     for (std::int32_t k = 1; k <= 200; ++k) {
-        term = (term * QUARTER) / (static_cast<R>(k) * static_cast<R>(NORD + k));
-        const R next = sum + term;
+        term = (term * quarter) / (static_cast<Real>(k) * static_cast<Real>(NORD + k));
+        const Real next = sum + term;
         if (next == sum) {
             break;
         }
         sum = next;
     }
-    const R value = lead * sum;
+    const Real value = lead * sum;
     return (XARG < 0 && (NORD & 1) != 0) ? -value : value;
 }
 
-template <class R>
-R bessi(std::int32_t NORD, R XARG) {
+template <class Real>
+Real bessi(std::int32_t NORD, Real XARG) {
     if (NORD < 2) {
-        std::fputs(BESSI_ORDER_DIAGNOSTIC, stdout);
+        std::fputs(bessi_order_diagnostic, stdout);
         std::fflush(stdout);
     }
     // A negative order defines no start index (sqrt of a negative number):
     // no value.
     if (NORD < 0) {
-        return RealOps<R>::nan();
+        return real_ops<Real>::nan();
     }
     if (XARG == 0) {
         return 0;
     }
-    const Recurrence<R> rec = run_recurrence(NORD, XARG);
-    if (NORD >= 2 && RealOps<R>::isfinite(XARG) && recurrence_broke_down(rec)) {
+    const recurrence_state<Real> rec = run_recurrence(NORD, XARG);
+    if (NORD >= 2 && real_ops<Real>::isfinite(XARG) && recurrence_broke_down(rec)) {
         return bessi_ascending(NORD, XARG);
     }
     return normalise(rec, NORD, XARG);
 }
 
-template <class R>
-R besselmodified(R XARG, std::int32_t NORD) {
-    R value;
+template <class Real>
+Real besselmodified(Real XARG, std::int32_t NORD) {
+    Real value;
     if (NORD == 0) {
         value = bessi0(XARG);
     } else if (NORD == 1) {
@@ -186,30 +186,30 @@ R besselmodified(R XARG, std::int32_t NORD) {
     } else {
         value = bessi(NORD, XARG);
     }
-    return value / RealOps<R>::exp(XARG);
+    return value / real_ops<Real>::exp(XARG);
 }
 
 // sqrt(2 pi) e^-z I_nu(z) ~ z^-1/2 [1 + sum_{k=1..12} (-1)^k prod_{j<k} (mu - (2j+1)^2) / ((j+1) 8z)],
 // mu = 4 nu^2 (A&S 9.7.1).  Each term is rebuilt from 1.0, never derived
 // from the previous one, so that its rounding matches the reference order.
-template <class R>
-R besselscaled(std::int32_t NORD, R XARG) {
-    if (XARG > static_cast<R>(ASYMPTOTIC_SWITCH)) {
-        const R INVROOT = static_cast<R>(1.0) / RealOps<R>::sqrt(XARG);
-        const R MU = static_cast<R>(NORD * NORD) * static_cast<R>(4.0);
-        R SUM = 0;
-        for (std::int32_t K = 1; K <= ASYMPTOTIC_TERMS; ++K) {
-            R TERM = 1;
+template <class Real>
+Real besselscaled(std::int32_t NORD, Real XARG) {
+    if (XARG > static_cast<Real>(asymptotic_switch)) {
+        const Real INVROOT = static_cast<Real>(1.0) / real_ops<Real>::sqrt(XARG);
+        const Real MU = static_cast<Real>(NORD * NORD) * static_cast<Real>(4.0);
+        Real SUM = 0;
+        for (std::int32_t K = 1; K <= asymptotic_terms; ++K) {
+            Real TERM = 1;
             for (std::int32_t J = 0; J < K; ++J) {
-                const R F = static_cast<R>(J) * static_cast<R>(2.0) + static_cast<R>(1.0);
-                TERM = ((MU - F * F) * TERM) / (static_cast<R>(J + 1) * (XARG * static_cast<R>(8.0)));
+                const Real F = static_cast<Real>(J) * static_cast<Real>(2.0) + static_cast<Real>(1.0);
+                TERM = ((MU - F * F) * TERM) / (static_cast<Real>(J + 1) * (XARG * static_cast<Real>(8.0)));
             }
-            SUM = (static_cast<R>(SIGN_POWER(K)) * TERM) + SUM;
+            SUM = (static_cast<Real>(sign_power(K)) * TERM) + SUM;
         }
-        return (SUM + static_cast<R>(1.0)) * INVROOT;
+        return (SUM + static_cast<Real>(1.0)) * INVROOT;
     }
-    const R V = besselmodified(XARG, NORD);
-    return RealOps<R>::sqrt(static_cast<R>(PI) * static_cast<R>(2.0)) * V;
+    const Real V = besselmodified(XARG, NORD);
+    return real_ops<Real>::sqrt(static_cast<Real>(pi) * static_cast<Real>(2.0)) * V;
 }
 
 }  // namespace quarrix::generic

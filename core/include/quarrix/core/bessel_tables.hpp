@@ -7,17 +7,17 @@
 namespace quarrix {
 
 // A&S 9.8.1: I0(x) for |x| < 3.75.
-inline constexpr float I0_SMALL[] = {1.0f,       3.5156229f, 3.0899424f, 1.2067492f,
+inline constexpr float i0_small[] = {1.0f,       3.5156229f, 3.0899424f, 1.2067492f,
                                      0.2659732f, 0.0360768f, 0.0045813f};
 // A&S 9.8.2: sqrt(|x|) e^-|x| I0(x) for |x| >= 3.75.
-inline constexpr float I0_LARGE[] = {0.39894228f,  0.01328592f,  0.00225319f,
+inline constexpr float i0_large[] = {0.39894228f,  0.01328592f,  0.00225319f,
                                      -0.00157565f, 0.00916281f,  -0.02057706f,
                                      0.02635537f,  -0.01647633f, 0.00392377f};
 // A&S 9.8.3: I1(x) / |x| for |x| < 3.75.
-inline constexpr float I1_SMALL[] = {0.5f,        0.87890594f, 0.51498869f, 0.15084934f,
+inline constexpr float i1_small[] = {0.5f,        0.87890594f, 0.51498869f, 0.15084934f,
                                      0.02658733f, 0.00301532f, 0.00032411f};
 // A&S 9.8.4: sqrt(|x|) e^-|x| |I1(x)| for |x| >= 3.75.
-inline constexpr float I1_LARGE[] = {0.39894228f,  -0.03988024f, -0.00362018f,
+inline constexpr float i1_large[] = {0.39894228f,  -0.03988024f, -0.00362018f,
                                      0.00163801f,  -0.01031555f, 0.02282967f,
                                      -0.02895312f, 0.01787654f,  -0.00420059f};
 

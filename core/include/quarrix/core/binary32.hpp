@@ -13,12 +13,12 @@ namespace quarrix {
 // at or above the midpoint (2 - 2^-24) 2^127 between FLT_MAX and 2^128 rounds
 // to infinity (the tie goes to the even neighbour 2^128), anything smaller
 // to FLT_MAX at most.
-inline double ROUND_TO_BINARY32(double x) {
-    constexpr double OVERFLOW_MIDPOINT = 0x1.ffffffp127;
+inline double round_to_binary32(double x) {
+    constexpr double overflow_midpoint = 0x1.ffffffp127;
     if (std::isnan(x)) {
         return x;
     }
-    if (std::fabs(x) >= OVERFLOW_MIDPOINT) {
+    if (std::fabs(x) >= overflow_midpoint) {
         return std::copysign(std::numeric_limits<double>::infinity(), x);
     }
     if (std::fabs(x) > static_cast<double>(FLT_MAX)) {

@@ -13,14 +13,14 @@
 
 namespace quarrix {
 
-inline constexpr std::uint64_t CANONICAL_NAN_BITS = 0x7ff8000000000000u;
+inline constexpr std::uint64_t canonical_nan_bits = 0x7ff8000000000000u;
 
 // The value itself, or the canonical NaN for any NaN.  The test is on the
 // bits (exponent all ones, fraction not zero), so it raises no flag even for
 // a signalling NaN.
 inline double canonical_result(double value) {
     const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(value) & 0x7fffffffffffffffu;
-    return magnitude > 0x7ff0000000000000u ? std::bit_cast<double>(CANONICAL_NAN_BITS) : value;
+    return magnitude > 0x7ff0000000000000u ? std::bit_cast<double>(canonical_nan_bits) : value;
 }
 
 }  // namespace quarrix

@@ -8,17 +8,17 @@
 namespace quarrix::generic {
 
 template <class Real>
-Real zero_order_coefficient(Sqrt2PiPlacement placement, Real A, Real B, Real C, Real X) {
+Real zero_order_coefficient(sqrt2pi_placement placement, Real A, Real B, Real C, Real X) {
     const Real S0 = (B * B) * X;
-    const Real SQC = RealOps<Real>::sqrt(C);
-    const Real Z = BESSEL_ARGUMENT(RealOps<Real>::sqrt(A), SQC, S0);
-    if (placement == Sqrt2PiPlacement::AfterProduct && !(Z > static_cast<Real>(ASYMPTOTIC_SWITCH))) {
+    const Real SQC = real_ops<Real>::sqrt(C);
+    const Real Z = bessel_argument(real_ops<Real>::sqrt(A), SQC, S0);
+    if (placement == sqrt2pi_placement::after_product && !(Z > static_cast<Real>(asymptotic_switch))) {
         const Real V = besselmodified(Z, 1);
-        return (RealOps<Real>::sqrt(static_cast<Real>(PI) * static_cast<Real>(2.0)) * ((SQC * V) * static_cast<Real>(2.0))) /
-               RealOps<Real>::sqrt(S0);
+        return (real_ops<Real>::sqrt(static_cast<Real>(pi) * static_cast<Real>(2.0)) * ((SQC * V) * static_cast<Real>(2.0))) /
+               real_ops<Real>::sqrt(S0);
     }
     const Real T = besselscaled(1, Z);
-    return ((SQC * T) * static_cast<Real>(2.0)) / RealOps<Real>::sqrt(S0);
+    return ((SQC * T) * static_cast<Real>(2.0)) / real_ops<Real>::sqrt(S0);
 }
 
 }  // namespace quarrix::generic

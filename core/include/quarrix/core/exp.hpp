@@ -9,13 +9,13 @@ namespace quarrix {
 // e^+inf = +inf; results beyond the largest finite double are +inf, results
 // below half the smallest subnormal are +0, subnormal results are
 // correctly rounded subnormals.
-double EXP(double x);
+double correctly_rounded_exp(double x);
 
 namespace exp_detail {
 
 // The fast path: table reduction and a double-double polynomial.  Returns
 // false, leaving RESULT unset, when the rounding test cannot certify the
-// last bit (or the result may be subnormal); EXP then takes the precise
+// last bit (or the result may be subnormal); correctly_rounded_exp then takes the precise
 // path.  Only for finite X in [-746, 710].
 bool fast_path(double x, double& result);
 

@@ -11,11 +11,11 @@ namespace quarrix {
 // and a negative n takes the reciprocal of x ** |n| as its last operation.
 // Only IEEE multiplications and one division are used, so every platform
 // gives the same bits.
-template <class R>
-constexpr R IPOW(R x, std::int32_t n) {
+template <class Real>
+constexpr Real ipow(Real x, std::int32_t n) {
     std::uint32_t bits = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-    R result = 1;
-    R square = x;
+    Real result = 1;
+    Real square = x;
     while (bits != 0u) {
         if ((bits & 1u) != 0u) {
             result = result * square;
@@ -25,12 +25,12 @@ constexpr R IPOW(R x, std::int32_t n) {
             square = square * square;
         }
     }
-    return n < 0 ? static_cast<R>(1) / result : result;
+    return n < 0 ? static_cast<Real>(1) / result : result;
 }
 
 // (-1)^k, exactly +1.0 or -1.0 for every integer k (the value of -1.0 raised
 // to k in binary32 or binary64 alike).
-constexpr double SIGN_POWER(std::int32_t k) {
+constexpr double sign_power(std::int32_t k) {
     return (k & 1) != 0 ? -1.0 : 1.0;
 }
 

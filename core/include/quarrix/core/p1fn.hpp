@@ -24,45 +24,45 @@ inline constexpr double SQRT2 = 1.4142135623730951;
 namespace p1fn_detail {
 
 // binom(1/2, n) = prod_{h<n} (0.5 - h) / (n - h), formed left to right.
-template <class R = double>
-constexpr R half_binomial(std::int32_t n) {
-    R prod = 1;
+template <class Real = double>
+constexpr Real half_binomial(std::int32_t n) {
+    Real prod = 1;
     for (std::int32_t H = 0; H < n; ++H) {
-        prod = ((static_cast<R>(0.5) - static_cast<R>(H)) * prod) / static_cast<R>(n - H);
+        prod = ((static_cast<Real>(0.5) - static_cast<Real>(H)) * prod) / static_cast<Real>(n - H);
     }
     return prod;
 }
 
 // prod times h(count) = (1/2)(3/2)...((2 count - 1)/2), one factor at a time.
-template <class R>
-constexpr R times_half_integers(R prod, std::int32_t count) {
+template <class Real>
+constexpr Real times_half_integers(Real prod, std::int32_t count) {
     for (std::int32_t H = 1; H <= count; ++H) {
-        prod = (static_cast<R>(2 * H - 1) * prod) / static_cast<R>(2.0);
+        prod = (static_cast<Real>(2 * H - 1) * prod) / static_cast<Real>(2.0);
     }
     return prod;
 }
 
 // n! as the running product (h+1) FACT.
-template <class R = double>
-constexpr R factorial(std::int32_t n) {
-    R FACT = 1;
+template <class Real = double>
+constexpr Real factorial(std::int32_t n) {
+    Real FACT = 1;
     for (std::int32_t H = 0; H < n; ++H) {
-        FACT = static_cast<R>(H + 1) * FACT;
+        FACT = static_cast<Real>(H + 1) * FACT;
     }
     return FACT;
 }
 
 // binom(Q-G-1, Q-2G) as the running product ((Q-G-I-1) CPROD) / (Q-2G-I).
-template <class R = double>
-constexpr R cprod_binomial(std::int32_t Q, std::int32_t G) {
-    R CPROD = 1;
+template <class Real = double>
+constexpr Real cprod_binomial(std::int32_t Q, std::int32_t G) {
+    Real CPROD = 1;
     for (std::int32_t I = 0; I < Q - 2 * G; ++I) {
-        CPROD = (static_cast<R>(Q - G - I - 1) * CPROD) / static_cast<R>(Q - 2 * G - I);
+        CPROD = (static_cast<Real>(Q - G - I - 1) * CPROD) / static_cast<Real>(Q - 2 * G - I);
     }
     return CPROD;
 }
 
-struct Component {
+struct component {
     double B;
     double C;
     double BB;
@@ -70,7 +70,7 @@ struct Component {
 };
 
 // The asymptotic block of one (R, P2, P4).
-inline double ASUM(const Component& comp, std::int32_t R, std::int32_t P2, std::int32_t P4) {
+inline double asum_of(const component& comp, std::int32_t R, std::int32_t P2, std::int32_t P4) {
     const double HPROD = times_half_integers(half_binomial(P2), P4 - R + P2);
     double ASUM = HPROD;
     for (std::int32_t Q = 2; Q <= P2; ++Q) {
@@ -80,16 +80,16 @@ inline double ASUM(const Component& comp, std::int32_t R, std::int32_t P2, std::
             // G-th term of the I1 asymptotic series: prod (4 - (2I+1)^2) / (I+1) times (B^2/C)^G ...
             double APROD = 1.0;
             for (std::int32_t I = 0; I < G; ++I) {
-                const double ODD = 2.0 * static_cast<double>(I) + 1.0;
-                APROD = (((comp.BB / comp.SQC) * APROD) * (4.0 - ODD * ODD)) / static_cast<double>(I + 1);
+                const double odd = 2.0 * static_cast<double>(I) + 1.0;
+                APROD = (((comp.BB / comp.SQC) * APROD) * (4.0 - odd * odd)) / static_cast<double>(I + 1);
             }
             // ... signed and divided by (32 sqrt(C))^G.
-            APROD = (SIGN_POWER(G) * APROD) / IPOW(comp.SQC * 32.0, G);
+            APROD = (sign_power(G) * APROD) / ipow(comp.SQC * 32.0, G);
             // binom(Q-G-1, Q-2G), then times (B / (sqrt(C) sqrt2))^(-2G) and h(P4-R+P2-G).
             double CPROD = cprod_binomial(Q, G);
-            CPROD = IPOW(comp.B / (comp.SQC * SQRT2), -2 * G) * CPROD;
+            CPROD = ipow(comp.B / (comp.SQC * SQRT2), -2 * G) * CPROD;
             CPROD = times_half_integers(CPROD, P4 - R + P2 - G);
-            GSUM = ((APROD * CPROD) * SIGN_POWER(Q - 2 * G)) + GSUM;
+            GSUM = ((APROD * CPROD) * sign_power(Q - 2 * G)) + GSUM;
         }
         ASUM = (BPROD * GSUM) + ASUM;
     }
@@ -98,29 +98,29 @@ inline double ASUM(const Component& comp, std::int32_t R, std::int32_t P2, std::
 
 // DSUM = sum_L (-1)^(MM-L) RISE BIN2 BIN1, the MM-th forward difference at 0
 // of L (L+1)...(L+P3-P4-1) binom(2L, 2P4-P3); it depends on integers only.
-template <class R = double>
-constexpr R DSUM(std::int32_t P3, std::int32_t P4, std::int32_t MM) {
-    R DSUM = 0;
+template <class Real = double>
+constexpr Real dsum_of(std::int32_t P3, std::int32_t P4, std::int32_t MM) {
+    Real DSUM = 0;
     for (std::int32_t L = (2 * P4 - P3) / 2; L <= MM; ++L) {
-        R BIN1 = 1;
+        Real BIN1 = 1;
         for (std::int32_t H = 0; H < L; ++H) {
-            BIN1 = (static_cast<R>(MM - H) * BIN1) / static_cast<R>(L - H);
+            BIN1 = (static_cast<Real>(MM - H) * BIN1) / static_cast<Real>(L - H);
         }
-        R RISE = 1;
+        Real RISE = 1;
         for (std::int32_t H = 0; H < P3 - P4; ++H) {
-            RISE = static_cast<R>(L + H) * RISE;
+            RISE = static_cast<Real>(L + H) * RISE;
         }
-        R BIN2 = 1;
+        Real BIN2 = 1;
         for (std::int32_t H = 0; H < 2 * P4 - P3; ++H) {
-            BIN2 = (static_cast<R>(2 * L - H) * BIN2) / static_cast<R>(2 * P4 - P3 - H);
+            BIN2 = (static_cast<Real>(2 * L - H) * BIN2) / static_cast<Real>(2 * P4 - P3 - H);
         }
-        DSUM = (((static_cast<R>(SIGN_POWER(MM - L)) * RISE) * BIN2) * BIN1) + DSUM;
+        DSUM = (((static_cast<Real>(sign_power(MM - L)) * RISE) * BIN2) * BIN1) + DSUM;
     }
     return DSUM;
 }
 
 // Lower bound of MM: max((2P4-P3)/2, (P3-P4-1)/2), each truncated toward zero.
-constexpr std::int32_t MMLO(std::int32_t P3, std::int32_t P4) {
+constexpr std::int32_t mmlo_of(std::int32_t P3, std::int32_t P4) {
     const std::int32_t from_binomial = (2 * P4 - P3) / 2;
     const std::int32_t from_rise = (P3 - P4 - 1) / 2;
     return from_binomial > from_rise ? from_binomial : from_rise;
@@ -129,18 +129,18 @@ constexpr std::int32_t MMLO(std::int32_t P3, std::int32_t P4) {
 // The FN block of one (R, P2, P4): sum_MM (-C)^MM FN(NN) DSUM / MM!, with
 // NN = J + MM + R - P2 - P4 + 1.  False when FN could not give a value.
 template <class FnOfOrder>
-bool FSUM(std::int32_t J, double C, std::int32_t R, std::int32_t P2, std::int32_t P3, std::int32_t P4,
+bool fsum_of(std::int32_t J, double C, std::int32_t R, std::int32_t P2, std::int32_t P3, std::int32_t P4,
           FnOfOrder& fn_of_order, double& FSUM) {
     double sum = 0.0;
-    for (std::int32_t MM = MMLO(P3, P4); MM <= P4; ++MM) {
-        const double D = DSUM(P3, P4, MM);
+    for (std::int32_t MM = mmlo_of(P3, P4); MM <= P4; ++MM) {
+        const double D = dsum_of(P3, P4, MM);
         const double FACT = factorial(MM);
         const std::int32_t NN = J + MM + R - P2 - P4 + 1;
         double FNV;
         if (!fn_of_order(NN, FNV)) {
             return false;
         }
-        sum = ((((IPOW(-C, MM) * FNV) * D) / FACT) + sum);
+        sum = ((((ipow(-C, MM) * FNV) * D) / FACT) + sum);
     }
     FSUM = sum;
     return true;
@@ -153,10 +153,10 @@ bool FSUM(std::int32_t J, double C, std::int32_t R, std::int32_t P2, std::int32_
 // ends the call without writing RES).  The callable sees the orders in the
 // order the sum asks for them.
 template <class FnOfOrder>
-bool P1FN_WITH(const std::int32_t& J, const double& B, const double& C, FnOfOrder& fn_of_order,
+bool p1fn_with(const std::int32_t& J, const double& B, const double& C, FnOfOrder& fn_of_order,
                double& RES) {
     using namespace p1fn_detail;
-    const Component comp{B, C, B * B, sqrt_binary64(C)};
+    const component comp{B, C, B * B, sqrt_binary64(C)};
     double TOTAL = 0.0;
     for (std::int32_t R = 0; R <= J; ++R) {
         double SUMR = 0.0;
@@ -164,20 +164,20 @@ bool P1FN_WITH(const std::int32_t& J, const double& B, const double& C, FnOfOrde
             const std::int32_t P3 = 2 * R - P2;
             double SUMP2 = 0.0;
             for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
-                const double A_BLOCK = ASUM(comp, R, P2, P4);
-                double F_BLOCK;
-                if (!FSUM(J, C, R, P2, P3, P4, fn_of_order, F_BLOCK)) {
+                const double asum_block = asum_of(comp, R, P2, P4);
+                double fsum_block;
+                if (!fsum_of(J, C, R, P2, P3, P4, fn_of_order, fsum_block)) {
                     return false;
                 }
                 const double FACT = factorial(P3 - P4);
-                SUMP2 = (((IPOW(comp.SQC, P3 - 2 * P4) * A_BLOCK) * F_BLOCK) / FACT) + SUMP2;
+                SUMP2 = (((ipow(comp.SQC, P3 - 2 * P4) * asum_block) * fsum_block) / FACT) + SUMP2;
             }
-            SUMR = (IPOW(1.0 / comp.SQC, P2) * SUMP2) + SUMR;
+            SUMR = (ipow(1.0 / comp.SQC, P2) * SUMP2) + SUMR;
         }
         TOTAL = TOTAL + SUMR;
     }
-    const double SCALED = IPOW(B / SQRT2, 2 * J) * TOTAL;
-    RES = (B * SCALED) * comp.SQC;
+    const double scaled = ipow(B / SQRT2, 2 * J) * TOTAL;
+    RES = (B * scaled) * comp.SQC;
     return true;
 }
 

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "quarrix/core/convolution_generic.hpp"
+#include "quarrix/core/dll_rout_phases.hpp"
 #include "quarrix/core/real.hpp"
 
 namespace quarrix {
@@ -32,7 +32,7 @@ namespace quarrix {
 using Wide = __float128;
 
 template <>
-struct RealOps<Wide> {
+struct real_ops<Wide> {
     static Wide sqrt(Wide x) { return sqrtq(x); }
     static Wide fabs(Wide x) { return fabsq(x); }
     static Wide exp(Wide x) { return expq(x); }
@@ -41,11 +41,11 @@ struct RealOps<Wide> {
     // The nearest binary32 value (ties to even), with binary32's overflow
     // threshold settled as for binary64.
     static Wide round_to_binary32(Wide x) {
-        const Wide OVERFLOW_MIDPOINT = static_cast<Wide>(0x1.ffffffp127);
+        const Wide overflow_midpoint = static_cast<Wide>(0x1.ffffffp127);
         if (isnanq(x)) {
             return x;
         }
-        if (fabsq(x) >= OVERFLOW_MIDPOINT) {
+        if (fabsq(x) >= overflow_midpoint) {
             return x < 0 ? -HUGE_VALQ : HUGE_VALQ;
         }
         if (fabsq(x) > static_cast<Wide>(FLT_MAX)) {
@@ -58,8 +58,8 @@ struct RealOps<Wide> {
 namespace twin {
 
 // The integer-only running products in binary128, formed once per process.
-inline const generic::SeriesConstants<Wide>& constants() {
-    static const std::unique_ptr<generic::SeriesConstants<Wide>> tables = generic::make_series_constants<Wide>();
+inline const generic::series_constants<Wide>& constants() {
+    static const std::unique_ptr<generic::series_constants<Wide>> tables = generic::make_series_constants<Wide>();
     return *tables;
 }
 
@@ -93,7 +93,7 @@ inline Wide dll_rout(std::int32_t N, const double* A, const double* B, const dou
         count = count > K2 ? count : K2;
     }
     const Components w = widened(count, A, B, C);
-    return generic::convolution_fast<Wide>(constants(), N, w.A, w.B, w.C, W, X, M, K1, K2);
+    return generic::dll_rout_fast<Wide>(constants(), N, w.A, w.B, w.C, W, X, M, K1, K2);
 }
 
 // Significant decimal digits of VALUE that agree with REFERENCE: -log10 of

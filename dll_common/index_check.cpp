@@ -1,6 +1,8 @@
-#include "quarrix/core/index_error.hpp"
+#include "index_check.hpp"
 
 #include <cstddef>
+
+#include "quarrix/quarrix_limits.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -8,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace quarrix {
+namespace quarrix::dll {
 
 namespace {
 
@@ -63,7 +65,7 @@ void write_standard_error(const char* text, std::size_t length) {
 // The line is composed on the stack and written with one call, so that
 // lines of concurrent calls do not interleave inside a line.  Only
 // async-signal-safe calls: no stdio, no printf, no allocation.
-void REPORT_INDEX_ERROR(const char* routine, const char* name, std::int32_t value, const char* allowed) {
+void report_index_error(const char* routine, const char* name, std::int32_t value, const char* allowed) {
     char line[256];
     char* end = line;
     const char* const parts_before_value[] = {routine, ": index error: ", name, " = "};
@@ -77,4 +79,37 @@ void REPORT_INDEX_ERROR(const char* routine, const char* name, std::int32_t valu
     write_standard_error(line, static_cast<std::size_t>(end - line));
 }
 
-}  // namespace quarrix
+// No phase of either routine is visible outside the call, so every index
+// is checked before anything is computed.
+bool dll_rout12_indexes_valid(std::int32_t N) {
+    if (N > QUARRIX_MAX_COMPONENTS) {
+        report_index_error("DLL_ROUT12", "N", N, "at most 101");
+        return false;
+    }
+    return true;
+}
+
+bool dll_rout_indexes_valid(std::int32_t N, std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    if (N > QUARRIX_MAX_COMPONENTS) {
+        report_index_error("DLL_ROUT", "N", N, "at most 101");
+        return false;
+    }
+    if (M < 0) {
+        return true;
+    }
+    if (K1 < 1 || K1 > QUARRIX_MAX_COMPONENTS) {
+        report_index_error("DLL_ROUT", "K1", K1, "1..101");
+        return false;
+    }
+    if (K2 < 1 || K2 > QUARRIX_MAX_COMPONENTS) {
+        report_index_error("DLL_ROUT", "K2", K2, "1..101");
+        return false;
+    }
+    if (M > QUARRIX_MAX_ORDER) {
+        report_index_error("DLL_ROUT", "M", M, "at most 20");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quarrix::dll

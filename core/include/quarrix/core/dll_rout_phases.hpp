@@ -1,5 +1,5 @@
 // DLL_ROUT's phases as templates on the real type (real.hpp).  The
-// binary64 instantiations are CONVOLUTION_LITERAL's and CONVOLUTION_FAST's
+// binary64 instantiations are dll_rout_literal's and dll_rout_fast's
 // phases; a wider instantiation is the high-precision twin of the call.
 #pragma once
 
@@ -7,7 +7,8 @@
 
 #include "quarrix/core/coefficient_generic.hpp"
 #include "quarrix/core/ipow.hpp"
-#include "quarrix/core/series_generic.hpp"
+#include "quarrix/core/limits.hpp"
+#include "quarrix/core/series_fast.hpp"
 
 namespace quarrix::generic {
 
@@ -16,9 +17,9 @@ namespace quarrix::generic {
 template <class Real>
 Real product_of_others(std::int32_t N, const Real* A, const Real* B, const Real* C, Real X, std::int32_t K1,
                        std::int32_t K2) {
-    Real P0[101];  // P0(I) at element I-1
+    Real P0[max_components];  // P0(I) at element I-1
     for (std::int32_t I = 1; I <= N; ++I) {
-        P0[I - 1] = zero_order_coefficient(Sqrt2PiPlacement::InScaledValue, A[I - 1], B[I - 1], C[I - 1], X);
+        P0[I - 1] = zero_order_coefficient(sqrt2pi_placement::in_scaled_value, A[I - 1], B[I - 1], C[I - 1], X);
     }
     Real PROD = 1;
     for (std::int32_t I = 1; I <= N; ++I) {
@@ -35,7 +36,7 @@ template <class Real>
 Real integrated_convolution(const Real* Q1, const Real* Q2, std::int32_t M, Real X, Real PROD, Real W) {
     Real RSUM = 0;
     for (std::int32_t K = 0; K <= M; ++K) {
-        const Real XP = IPOW(X, K + 1) / static_cast<Real>(K + 1);
+        const Real XP = ipow(X, K + 1) / static_cast<Real>(K + 1);
         Real CONV = 0;
         for (std::int32_t J = 0; J <= K; ++J) {
             CONV = (Q1[K - J] * Q2[J]) + CONV;
@@ -48,11 +49,11 @@ Real integrated_convolution(const Real* Q1, const Real* Q2, std::int32_t M, Real
 // The whole call for indexes already checked (N <= 101; M <= 20; K1 and K2
 // in 1..101 when M >= 0): phase 3 by whole tables, one table for K1 = K2.
 template <class Real>
-Real convolution_fast(const SeriesConstants<Real>& constants, std::int32_t N, const Real* A, const Real* B,
+Real dll_rout_fast(const series_constants<Real>& constants, std::int32_t N, const Real* A, const Real* B,
                       const Real* C, Real W, Real X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
     const Real PROD = product_of_others(N, A, B, C, X, K1, K2);
-    Real Q1[SERIES_MAX_ORDER + 1];
-    Real Q2[SERIES_MAX_ORDER + 1];
+    Real Q1[max_order + 1];
+    Real Q2[max_order + 1];
     if (M >= 0) {
         series_coefficients(constants, M, A[K1 - 1], B[K1 - 1], C[K1 - 1], X, Q1);
         if (K2 == K1) {
@@ -71,7 +72,7 @@ template <class Real>
 Real product_of_coefficients(std::int32_t N, const Real* A, const Real* B, const Real* C, Real X) {
     Real PROD = 1;
     for (std::int32_t I = 1; I <= N; ++I) {
-        PROD = PROD * zero_order_coefficient(Sqrt2PiPlacement::AfterProduct, A[I - 1], B[I - 1], C[I - 1], X);
+        PROD = PROD * zero_order_coefficient(sqrt2pi_placement::after_product, A[I - 1], B[I - 1], C[I - 1], X);
     }
     return PROD;
 }

@@ -1,0 +1,38 @@
+#include "quarrix/core/dll_rout.hpp"
+
+#include "quarrix/core/canonical_nan.hpp"
+#include "quarrix/core/dll_rout_phases.hpp"
+#include "quarrix/core/limits.hpp"
+#include "quarrix/core/p1fn.hpp"
+#include "quarrix/core/series_fast.hpp"
+
+namespace quarrix {
+
+// Phase 3 as written: each order by its own pair of P1FN calls.  No FN
+// order exceeds 2M + 1 <= 41, so no call fails.
+void dll_rout_literal(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
+                      std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES) {
+    const double PROD = generic::product_of_others(N, A, B, C, X, K1, K2);
+    double Q1[max_order + 1];
+    double Q2[max_order + 1];
+    for (std::int32_t J = 0; J <= M; ++J) {
+        if (!P1FN(J, A[K1 - 1], B[K1 - 1], C[K1 - 1], X, Q1[J]) ||
+            !P1FN(J, A[K2 - 1], B[K2 - 1], C[K2 - 1], X, Q2[J])) {
+            return;
+        }
+    }
+    *RES = canonical_result(generic::integrated_convolution(Q1, Q2, M, X, PROD, W));
+}
+
+// Phase 3 by whole tables: all orders of K1, then of K2 (one table serves
+// both when K1 = K2).
+void dll_rout_fast(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
+                   std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES) {
+    *RES = canonical_result(generic::dll_rout_fast(series_binary64_constants(), N, A, B, C, W, X, M, K1, K2));
+}
+
+void dll_rout12_product(std::int32_t N, const double* A, const double* B, const double* C, double X, double* RES) {
+    *RES = canonical_result(generic::product_of_coefficients(N, A, B, C, X));
+}
+
+}  // namespace quarrix
