@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test, leg by leg, each a CMake build with warnings as errors and its
-# CTest suite:
+# CTest suite, as the presets of CMakePresets.json describe them:
 #   linux       the release build (benchmarks built, not run)
 #   asan-ubsan  the same suite under AddressSanitizer and UBSan
 #   tsan        the same suite under ThreadSanitizer
@@ -16,23 +16,16 @@ require_packages cmake make g++ libgtest-dev libboost-dev libbenchmark-dev libmp
 
 jobs=$(nproc)
 
-# run_leg NAME CMAKE_ARGUMENTS...: configures, builds and tests one leg.
+# run_leg NAME: configures, builds and tests the leg of CMakePresets.json
+# with that name (build/NAME).
 run_leg() {
     local name=$1
-    shift
-    local build="$root/build/test-$name"
     echo "=== $name ==="
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARRIX_WERROR=ON -DQUARRIX_BUILD_TESTS=ON "$@"
-    cmake --build "$build" -j"$jobs"
-    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    (cd "$root" && cmake --preset "$name" && cmake --build --preset "$name" -j"$jobs" &&
+        ctest --preset "$name" -j"$jobs")
 }
 
-run_leg linux -DQUARRIX_BUILD_BENCHMARKS=ON
-run_leg asan-ubsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIX_SANITIZE=address,undefined
-run_leg tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIX_SANITIZE=thread
-run_leg fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIX_BUILD_TESTS=OFF -DQUARRIX_FUZZ=ON \
-    -DQUARRIX_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-run_leg win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake"
-run_leg win32-debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake"
-run_leg win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake"
+for leg in linux asan-ubsan tsan fuzz win32 win32-debug win64; do
+    run_leg "$leg"
+done
 echo "all legs passed"

@@ -4,7 +4,7 @@
 # kept out of line, runs it under perf and prints the share of each stage.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/test-linux}
+build=${1:-$root/build/linux}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 command -v perf >/dev/null || { echo "profile_fast_path.sh needs perf (Debian: linux-perf)" >&2; exit 1; }
