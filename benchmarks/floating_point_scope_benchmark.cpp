@@ -5,7 +5,6 @@
 //
 //   floating_point_scope_benchmark QUARRIX1_2_LIBRARY
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "floating_point_scope.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/core/dll_rout.hpp"
+#include "quarrix/quarrix_loader.h"
 
 namespace {
 
@@ -77,10 +77,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY [benchmark options]\n", argv[0]);
         return 2;
     }
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    exported_rout12 = library ? reinterpret_cast<DLL_ROUT12_FN>(dlsym(library, "DLL_ROUT12")) : nullptr;
+    char reason[512];
+    exported_rout12 = reinterpret_cast<DLL_ROUT12_FN>(quarrix_load_routine(argv[1], "DLL_ROUT12", reason, sizeof reason));
     if (exported_rout12 == nullptr) {
-        std::fprintf(stderr, "cannot load DLL_ROUT12 from %s\n", argv[1]);
+        std::fprintf(stderr, "cannot load DLL_ROUT12 from %s: %s\n", argv[1], reason);
         return 2;
     }
     benchmark::RunSpecifiedBenchmarks();

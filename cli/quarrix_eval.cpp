@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "quarrix/quarrix_limits.h"
+#include "quarrix/quarrix_loader.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 #include "quarrix/Quarrix1_2.h"
@@ -282,24 +283,43 @@ void check_indexes(const Options& options, std::int32_t n) {
 // ------------------------------------------------------------ the library
 
 #if defined(_WIN32)
-void* open_library(const std::string& path) { return reinterpret_cast<void*>(LoadLibraryA(path.c_str())); }
-void* find_routine(void* library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
 const char* const library_files[2] = {"Quarrix1_2.dll", "Quarrix1_3.dll"};
 #else
-void* open_library(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-void* find_routine(void* library, const char* name) { return dlsym(library, name); }
 const char* const library_files[2] = {"libQuarrix1_2.so", "libQuarrix1_3.so"};
 #endif
 
-std::string directory_of(const char* program) {
-    const std::string path = program;
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+// The folder of this program's own executable file (not of argv[0], which
+// is a bare name when the program was found on PATH), or "" if unknown.
+std::string executable_directory() {
+#if defined(_WIN32)
+    wchar_t wide[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, wide, MAX_PATH);
+    char path[4 * MAX_PATH];
+    if (length == 0 || length == MAX_PATH ||
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, path, sizeof path, nullptr, nullptr) == 0) {
+        return "";
+    }
+#else
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return "";
+    }
+    path[length] = '\0';
+#endif
+    const std::string text = path;
+    const std::size_t slash = text.find_last_of("/\\");
+    return slash == std::string::npos ? "" : text.substr(0, slash);
 }
 
-void* load_library(const Options& options, const char* program) {
+// The library: --library if given; else $QUARRIX_LIBRARY_DIR, then the
+// executable's own folder (where the Windows kit puts the DLLs beside
+// quarrix-eval.exe), then the system loader by file name, which on Linux
+// searches the run path the build gives the program ($ORIGIN/../LIBDIR
+// when installed, the library targets' folders in the build tree).  The
+// working directory is never searched: a file of the same name there is
+// not loaded.
+void* load_library(const Options& options) {
     std::vector<std::string> candidates;
     if (!options.library.empty()) {
         candidates.push_back(options.library);
@@ -308,18 +328,27 @@ void* load_library(const Options& options, const char* program) {
         if (const char* dir = std::getenv("QUARRIX_LIBRARY_DIR")) {
             candidates.push_back(std::string(dir) + "/" + file);
         }
-        const std::string here = directory_of(program);
-        candidates.push_back(here + "/" + file);
-        candidates.push_back(here + "/../lib/" + file);
-    }
-    for (const std::string& path : candidates) {
-        if (void* library = open_library(path)) {
-            return library;
+        if (const std::string here = executable_directory(); !here.empty()) {
+            candidates.push_back(here + "/" + file);
         }
+#if !defined(_WIN32)
+        candidates.push_back(file);  // the run path and the system's search, no folder given
+#endif
     }
     std::string tried;
     for (const std::string& path : candidates) {
-        tried += (tried.empty() ? "" : ", ") + path;
+#if !defined(_WIN32)
+        // A bare name goes to the loader's search; one with a folder must exist.
+        if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) != 0) {
+            tried += (tried.empty() ? "" : "; ") + path + ": no such file";
+            continue;
+        }
+#endif
+        if (void* library = quarrix_open_library(path.c_str())) {
+            return library;
+        }
+        char reason[512];
+        tried += (tried.empty() ? "" : "; ") + path + ": " + quarrix_loader_error(reason, sizeof reason);
     }
     fail("cannot load the library (tried " + tried + "); name it with --library");
 }
@@ -368,9 +397,9 @@ int main(int argc, char** argv) {
     std::copy(components.b.begin(), components.b.end(), b.begin());
     std::copy(components.c.begin(), components.c.end(), c.begin());
 
-    void* library = load_library(options, argv[0]);
+    void* library = load_library(options);
     const char* name = options.convolution ? "DLL_ROUT" : "DLL_ROUT12";
-    void* routine = find_routine(library, name);
+    void (*routine)(void) = quarrix_find_routine(library, name);
     if (routine == nullptr) {
         fail(std::string("the library exports no ") + name);
     }

@@ -10,20 +10,7 @@
 
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-typedef HMODULE library_handle;
-static library_handle open_library(const char* path) { return LoadLibraryA(path); }
-static void* find_routine(library_handle lib, const char* name) {
-    return (void*)(uintptr_t)GetProcAddress(lib, name);
-}
-#else
-#include <dlfcn.h>
-typedef void* library_handle;
-static library_handle open_library(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static void* find_routine(library_handle lib, const char* name) { return dlsym(lib, name); }
-#endif
+#include "quarrix/quarrix_loader.h"
 
 typedef DLL_ROUT12_FN dll_rout12_fn;
 typedef DLL_ROUT_FN dll_rout_fn;
@@ -40,13 +27,14 @@ static const int32_t M = 8;
 static const int32_t K1 = 1;
 static const int32_t K2 = 3;
 
-static int load(const char* path, const char* name, library_handle* lib, void** routine) {
-    *lib = open_library(path);
+static int load(const char* path, const char* name, void** lib, void (**routine)(void)) {
+    char reason[512];
+    *lib = quarrix_open_library(path);
     if (!*lib) {
-        fprintf(stderr, "host_example: cannot load %s\n", path);
+        fprintf(stderr, "host_example: cannot load %s: %s\n", path, quarrix_loader_error(reason, sizeof reason));
         return 0;
     }
-    *routine = find_routine(*lib, name);
+    *routine = quarrix_find_routine(*lib, name);
     if (!*routine) {
         fprintf(stderr, "host_example: %s has no routine %s\n", path, name);
         return 0;
@@ -55,9 +43,9 @@ static int load(const char* path, const char* name, library_handle* lib, void** 
 }
 
 int main(int argc, char** argv) {
-    library_handle lib12;
-    library_handle lib13;
-    void* routine;
+    void* lib12;
+    void* lib13;
+    void (*routine)(void);
     double res = 0.0;
     if (argc != 3) {
         fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY\n", argv[0]);
@@ -67,13 +55,13 @@ int main(int argc, char** argv) {
     if (!load(argv[1], "DLL_ROUT12", &lib12, &routine)) {
         return 1;
     }
-    ((dll_rout12_fn)(uintptr_t)routine)(&N, A, B, C, &X, NULL, &res);
+    ((dll_rout12_fn)routine)(&N, A, B, C, &X, NULL, &res);
     printf("DLL_ROUT12(N=%d, X=%g)                 RES = %.17g\n", (int)N, X, res);
 
     if (!load(argv[2], "DLL_ROUT", &lib13, &routine)) {
         return 1;
     }
-    ((dll_rout_fn)(uintptr_t)routine)(&N, A, B, C, &W, &X, &M, &K1, &K2, &res);
+    ((dll_rout_fn)routine)(&N, A, B, C, &W, &X, &M, &K1, &K2, &res);
     printf("DLL_ROUT(N=%d, X=%g, W=%g, M=%d, K1=%d, K2=%d) RES = %.17g\n", (int)N, X, W, (int)M, (int)K1,
            (int)K2, res);
     return 0;

@@ -9,4 +9,4 @@ require_packages cmake make g++
 build="$root/build/main"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARRIX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
-"$build/examples/host_example" "$build/dll1p2/libQuarrix1_2.so" "$build/dll1p3/libQuarrix1_3.so"
+"$build/bin/host_example" "$build/lib/libQuarrix1_2.so" "$build/lib/libQuarrix1_3.so"

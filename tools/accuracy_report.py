@@ -6,8 +6,8 @@ quarrix-eval --error measures them.  Writes docs/accuracy.md (tables of the
 median and the worst digits per cell) and docs/accuracy.png (the same as
 two heat maps).
 
-    tools/accuracy_report.py --eval build/linux/cli/quarrix-eval \\
-        --library build/linux/dll1p3/libQuarrix1_3.so [--samples 4]
+    tools/accuracy_report.py --eval build/linux/bin/quarrix-eval \\
+        --library build/linux/lib/libQuarrix1_3.so [--samples 4]
 """
 import argparse
 import concurrent.futures

@@ -24,6 +24,6 @@ int main() {
 }
 CPP
 g++ -O3 -g -std=c++20 -ffp-contract=off -I"$work" -I"$root/core/include" -I"$root/include" \
-    "$work/profile.cpp" "$build/core/libquarrix_core.a" -o "$work/profile"
+    "$work/profile.cpp" "$build/lib/libquarrix_core.a" -o "$work/profile"
 perf record -q -o "$work/perf.data" "$work/profile" 2>/dev/null
 perf report -i "$work/perf.data" --stdio 2>/dev/null | grep -v '^#' | grep -v '^$' | head -12

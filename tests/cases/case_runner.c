@@ -18,15 +18,10 @@
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
 
+#include "quarrix/quarrix_loader.h"
+
 #if defined(_WIN32)
 #include <float.h>
-#include <windows.h>
-static void* open_library(const char* path) { return (void*)LoadLibraryA(path); }
-static void* find_routine(void* lib, const char* name) { return (void*)(uintptr_t)GetProcAddress((HMODULE)lib, name); }
-#else
-#include <dlfcn.h>
-static void* open_library(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static void* find_routine(void* lib, const char* name) { return dlsym(lib, name); }
 #endif
 
 typedef DLL_ROUT12_FN dll_rout12_fn;
@@ -40,11 +35,11 @@ static uint64_t bits_of(double x) {
     return u;
 }
 
-static void* routine_of(const char* path, const char* name) {
-    void* lib = open_library(path);
-    void* routine = lib ? find_routine(lib, name) : NULL;
+static void (*routine_of(const char* path, const char* name))(void) {
+    char reason[512];
+    void (*routine)(void) = quarrix_load_routine(path, name, reason, sizeof reason);
     if (!routine) {
-        fprintf(stderr, "case_runner: cannot load %s from %s\n", name, path);
+        fprintf(stderr, "case_runner: cannot load %s from %s: %s\n", name, path, reason);
         exit(2);
     }
     return routine;
@@ -93,8 +88,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY [EXPECTED_FILE]\n", argv[0]);
         return 2;
     }
-    rout12 = (dll_rout12_fn)(uintptr_t)routine_of(argv[1], "DLL_ROUT12");
-    rout = (dll_rout_fn)(uintptr_t)routine_of(argv[2], "DLL_ROUT");
+    rout12 = (dll_rout12_fn)routine_of(argv[1], "DLL_ROUT12");
+    rout = (dll_rout_fn)routine_of(argv[2], "DLL_ROUT");
     if (argc == 4 && !(expected = fopen(argv[3], "r"))) {
         fprintf(stderr, "case_runner: cannot read %s\n", argv[3]);
         return 2;

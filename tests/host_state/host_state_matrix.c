@@ -25,7 +25,7 @@
 
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
-#include "support/library_loader.h"
+#include "quarrix/quarrix_loader.h"
 
 #if !defined(__i386__) && !defined(__x86_64__)
 #error "the host-state matrix sets x86 control registers"
@@ -237,6 +237,17 @@ static void fixed_call(int which, call_input* call) {
 static call_input calls[CALL_COUNT];
 static uint64_t expected[CALL_COUNT];
 
+/* The routine NAME of the library at PATH, or the end of the program. */
+static void (*routine_or_exit(const char* path, const char* name))(void) {
+    char reason[512];
+    void (*routine)(void) = quarrix_load_routine(path, name, reason, sizeof reason);
+    if (!routine) {
+        fprintf(stderr, "host_state_matrix: cannot load %s from %s: %s\n", name, path, reason);
+        exit(2);
+    }
+    return routine;
+}
+
 static DLL_ROUT12_FN rout12;
 static DLL_ROUT_FN rout;
 
@@ -286,8 +297,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY\n", argv[0]);
         return 2;
     }
-    rout12 = (DLL_ROUT12_FN)(uintptr_t)quarrix_routine_or_exit("host_state_matrix", argv[1], "DLL_ROUT12");
-    rout = (DLL_ROUT_FN)(uintptr_t)quarrix_routine_or_exit("host_state_matrix", argv[2], "DLL_ROUT");
+    rout12 = (DLL_ROUT12_FN)routine_or_exit(argv[1], "DLL_ROUT12");
+    rout = (DLL_ROUT_FN)routine_or_exit(argv[2], "DLL_ROUT");
     for (i = 0; i < CALL_COUNT; ++i) {
         if (i < FIXED_CALLS) {
             fixed_call(i, &calls[i]);

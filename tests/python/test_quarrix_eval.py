@@ -1,5 +1,8 @@
 """quarrix-eval: good inputs with their results, bad inputs with their exit
 status and message (and nothing on standard output)."""
+import os
+import subprocess
+
 import pytest
 
 from conftest import run_eval
@@ -57,7 +60,26 @@ def test_bad_inputs(paths, args, text, message):
 def test_missing_library_is_named(paths):
     status, out, err = run_eval(paths, ["--library", "/nonexistent/libQuarrix1_3.so"], GOOD)
     assert status == 1 and out == ""
-    assert "cannot load the library (tried /nonexistent/libQuarrix1_3.so)" in err
+    assert "cannot load the library (tried /nonexistent/libQuarrix1_3.so: no such file)" in err
+
+
+def test_unloadable_library_gives_the_loaders_reason(paths, tmp_path):
+    broken = tmp_path / "libQuarrix1_3.so"
+    broken.write_text("not a shared object\n")
+    status, out, err = run_eval(paths, ["--library", str(broken)], GOOD)
+    assert status == 1 and out == ""
+    assert f"tried {broken}: {broken}: " in err  # dlerror's own words follow
+
+
+def test_library_found_beside_the_program_not_in_the_working_directory(paths, tmp_path):
+    """Without --library: the build tree's lib/ through the run path; a file
+    of the library's name in the working directory is never loaded."""
+    (tmp_path / "libQuarrix1_3.so").write_text("a decoy that must not be loaded\n")
+    env = {k: v for k, v in os.environ.items() if k not in ("QUARRIX_LIBRARY_DIR", "LD_LIBRARY_PATH")}
+    done = subprocess.run([paths["eval"], "--m", "8", "--k1", "1", "--k2", "3", "--w", "1.5", "--x", "2"],
+                          input=GOOD, capture_output=True, text=True, cwd=tmp_path, env=env, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "24.626541272352096\n"
 
 
 def test_help_has_an_example(paths):

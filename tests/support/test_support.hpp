@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "quarrix/quarrix_loader.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -73,12 +75,14 @@ using DllRoutFn = void(const int32_t*, const double*, const double*, const doubl
                        const int32_t*, const int32_t*, const int32_t*, double*);
 
 // A shared library opened by file name, with routines looked up by name,
-// as a host program does it.
+// as a host program does it (the public loader header).
 class Library {
 public:
-    explicit Library(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
+    explicit Library(const char* path) : handle_(quarrix_open_library(path)) {
         if (handle_ == nullptr) {
-            throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+            char reason[512];
+            throw std::runtime_error(std::string("cannot load ") + path + ": " +
+                                     quarrix_loader_error(reason, sizeof reason));
         }
     }
     Library(const Library&) = delete;
@@ -87,9 +91,9 @@ public:
 
     template <class Fn>
     Fn* routine(const char* name) const {
-        void* address = dlsym(handle_, name);
+        void (*address)(void) = quarrix_find_routine(handle_, name);
         if (address == nullptr) {
-            throw std::runtime_error(std::string("dlsym failed for ") + name);
+            throw std::runtime_error(std::string("no routine ") + name);
         }
         return reinterpret_cast<Fn*>(address);
     }
