@@ -3,7 +3,7 @@
 //
 //   generate_exp_tables > core/src/exp_tables.inc
 //
-// The test exp_tables_test runs it again and compares with the committed
+// The test exp_tables_are_generated runs it again and compares with the committed
 // file, so a table can never drift from the values it claims to hold.
 #include <mpfr.h>
 
