@@ -44,9 +44,16 @@ function(quarrix_add_library name source export)
   endif()
 endfunction()
 
-# quarrix_install_library(NAME DESCRIPTION): installs the library into the
-# package's export set, with a pkg-config file NAME.pc.
-function(quarrix_install_library name description)
+# quarrix_install_library(NAME VERSION DESCRIPTION): installs the library
+# into the package's export set, with a pkg-config file NAME.pc giving
+# VERSION.  On Linux the library gets that VERSION and the SONAME
+# libNAME.so.MAJOR; the unversioned libNAME.so stays beside it, the name
+# that hosts load at run time and link against.
+function(quarrix_install_library name version description)
+  if(NOT WIN32)
+    string(REGEX MATCH "^[0-9]+" major ${version})
+    set_target_properties(${name} PROPERTIES VERSION ${version} SOVERSION ${major})
+  endif()
   install(TARGETS ${name} EXPORT QuarrixTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -54,6 +61,7 @@ function(quarrix_install_library name description)
   # The prefix relative to the .pc file, so that the installed tree can move.
   file(RELATIVE_PATH PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
   set(PC_NAME ${name})
+  set(PC_VERSION ${version})
   set(PC_DESCRIPTION "${description}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/package/quarrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

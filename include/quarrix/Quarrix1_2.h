@@ -16,6 +16,12 @@
 #include "quarrix_call.h"
 #include "quarrix_limits.h"
 
+/* The library version this header describes. */
+#define QUARRIX1_2_VERSION_MAJOR 1
+#define QUARRIX1_2_VERSION_MINOR 2
+#define QUARRIX1_2_VERSION_PATCH 0
+#define QUARRIX1_2_VERSION "1.2.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

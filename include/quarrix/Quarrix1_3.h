@@ -17,6 +17,12 @@
 #include "quarrix_call.h"
 #include "quarrix_limits.h"
 
+/* The library version this header describes. */
+#define QUARRIX1_3_VERSION_MAJOR 1
+#define QUARRIX1_3_VERSION_MINOR 3
+#define QUARRIX1_3_VERSION_PATCH 0
+#define QUARRIX1_3_VERSION "1.3.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

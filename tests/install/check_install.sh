@@ -11,6 +11,20 @@ prefix="$work/prefix"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
+echo "--- versions: SONAMEs, pkg-config files, header macros"
+for pair in Quarrix1_2:1.2.0 Quarrix1_3:1.3.0; do
+    name=${pair%%:*} version=${pair#*:}
+    library=$(find "$prefix" -name "lib$name.so.$version")
+    soname=$(readelf -d "$library" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+    [ "$soname" = "lib$name.so.1" ] || { echo "FAIL: $library has SONAME $soname"; exit 1; }
+    [ -L "$(dirname "$library")/lib$name.so" ] || { echo "FAIL: no lib$name.so link"; exit 1; }
+    pc_version=$(PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name "$name.pc")") pkg-config --modversion "$name")
+    [ "$pc_version" = "$version" ] || { echo "FAIL: $name.pc says $pc_version"; exit 1; }
+    grep -q "define ${name^^}_VERSION \"$version\"" "$prefix/include/quarrix/$name.h" ||
+        { echo "FAIL: $name.h does not give $version"; exit 1; }
+    echo "$name $version: SONAME $soname, pkg-config $pc_version"
+done
+
 cmake -S "$source/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 echo "--- find_package(Quarrix CONFIG)"

@@ -24,12 +24,12 @@ def example(section, language):
 
 
 @pytest.fixture
-def library_dir(tmp_path):
-    """A folder with both libraries, as a user's installation has them."""
-    for variable in ("QUARRIX1_2_LIBRARY", "QUARRIX1_3_LIBRARY"):
-        path = os.environ[variable]
-        os.symlink(path, tmp_path / os.path.basename(path))
-    return tmp_path
+def library_dir():
+    """The build tree's lib/, which holds both libraries with their
+    development links, as a user's installation has them."""
+    folder = os.path.dirname(os.environ["QUARRIX1_3_LIBRARY"])
+    assert folder == os.path.dirname(os.environ["QUARRIX1_2_LIBRARY"])
+    return folder
 
 
 def run(command, **kwargs):
