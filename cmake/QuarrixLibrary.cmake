@@ -30,6 +30,21 @@ function(quarrix_add_library name source export)
       set(entry DllMain)
     endif()
     set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      # The import library for C and C++ programs that include the header:
+      # their stdcall reference is the decorated _EXPORT@BYTES, which must
+      # import the DLL's plain name.  The linker's import library, made from
+      # the export names, holds _EXPORT and __EXPORT@BYTES instead, so it is
+      # made again here with dlltool, the decoration killed on import.
+      file(STRINGS ${def} decorated REGEX "_${export}@[0-9]+")
+      string(REGEX MATCH "${export}@[0-9]+" decorated "${decorated}")
+      set(import_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.import.def)
+      file(WRITE ${import_def} "LIBRARY ${name}.dll\nEXPORTS\n    ${decorated}\n")
+      add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_DLLTOOL} --def ${import_def} --kill-at --dllname ${name}.dll
+          --output-lib $<TARGET_LINKER_FILE:${name}>
+        COMMENT "import library of ${name} for stdcall references")
+    endif()
     target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry} -Wl,--disable-auto-import
       -static-libgcc -static-libstdc++ -Wl,--no-undefined)
   else()
@@ -65,4 +80,13 @@ function(quarrix_install_library name version description)
   set(PC_DESCRIPTION "${description}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/package/quarrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  if(WIN32)
+    # The module-definition file beside the DLL, for hosts that make their
+    # own import library (Delphi, MSVC's lib /def).
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win32.def DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name}.def)
+    else()
+      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win64.def DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name}.def)
+    endif()
+  endif()
 endfunction()

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# check_first_contact.sh BUILD_DIR SOURCE_DIR: the README's install and
+# first-use commands as a new user runs them, in a clean environment: no
+# variable of ours (QUARRIX_LIBRARY_DIR, PYTHONPATH, LD_LIBRARY_PATH), a
+# working directory outside the tree holding decoy files named like the
+# libraries, quarrix-eval found on PATH.
+#   1. an installed prefix moved elsewhere after the install;
+#   2. a /usr-style multiarch prefix (libdir lib/x86_64-linux-gnu), built
+#      and installed with DESTDIR;
+#   3. C consumers through find_package (CMAKE_PREFIX_PATH) and pkg-config
+#      (PKG_CONFIG_PATH and a recorded run path);
+#   4. the Python wheel built and installed into a fresh venv.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+expected=24.626541272352096
+input='1.0,1.0,1.0\n25.0,1.0,1.0\n0.5,0.8,2.0\n'
+
+# A clean environment: the system's PATH and a home of its own, nothing else.
+clean() { env -i PATH="${extra_path:-}/usr/bin:/bin" HOME="$work/home" LANG=C.UTF-8 "$@"; }
+mkdir -p "$work/home" "$work/elsewhere"
+cd "$work/elsewhere"
+for decoy in libQuarrix1_2.so libQuarrix1_3.so libQuarrix1_3.so.1; do
+    printf 'a decoy in the working directory: must not be loaded\n' > "$decoy"
+done
+
+expect_result() {  # expect_result WHAT OUTPUT
+    if [ "$2" != "$expected" ]; then
+        echo "FAIL: $1 printed '$2', expected $expected"
+        exit 1
+    fi
+    echo "ok: $1"
+}
+
+echo "--- 1. a relocated prefix"
+cmake --install "$build" --prefix "$work/installed" >/dev/null
+mv "$work/installed" "$work/moved"
+expect_result "quarrix-eval from PATH, prefix moved" \
+    "$(printf "$input" | extra_path="$work/moved/bin:" clean quarrix-eval --m 8 --k1 1 --k2 3 --w 1.5 --x 2)"
+
+echo "--- 2. a /usr-style multiarch prefix"
+cmake -S "$source" -B "$work/usr-build" -DCMAKE_BUILD_TYPE=Release -DQUARRIX_BUILD_TESTS=OFF \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu >/dev/null
+cmake --build "$work/usr-build" --target Quarrix1_2 Quarrix1_3 quarrix-eval -j"$(nproc)" >/dev/null
+DESTDIR="$work/root" cmake --install "$work/usr-build" >/dev/null
+test -e "$work/root/usr/lib/x86_64-linux-gnu/libQuarrix1_3.so.1.3.0"
+expect_result "quarrix-eval of a /usr prefix with libdir lib/x86_64-linux-gnu" \
+    "$(printf "$input" | extra_path="$work/root/usr/bin:" clean quarrix-eval --m 8 --k1 1 --k2 3 --w 1.5 --x 2)"
+
+echo "--- 3. C consumers"
+python3 - "$source/README.md" "$work/elsewhere/app.c" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1]).read()
+start = text.index("### C and C++")
+open(sys.argv[2], "w").write(re.search(r"```c\n(.*?)```", text[start:], re.S).group(1))
+PYTHON
+mkdir -p "$work/project"
+cp "$work/elsewhere/app.c" "$work/project/app.c"
+{
+    echo 'cmake_minimum_required(VERSION 3.21)'
+    echo 'project(app LANGUAGES C)'
+    sed -n '/^```cmake$/,/^```$/p' "$source/README.md" | sed '1d;$d'
+} > "$work/project/CMakeLists.txt"
+clean cmake -S "$work/project" -B "$work/project/build" -DCMAKE_PREFIX_PATH="$work/moved" >/dev/null
+clean cmake --build "$work/project/build" >/dev/null
+expect_result "README consumer through find_package" "$(clean "$work/project/build/app")"
+pc_dir="$work/moved/lib/pkgconfig"
+clean sh -c "export PKG_CONFIG_PATH='$pc_dir'; cc app.c \$(pkg-config --cflags --libs Quarrix1_3) \
+    -Wl,-rpath,\"\$(pkg-config --variable=libdir Quarrix1_3)\" -o app"
+expect_result "README consumer through pkg-config, run without LD_LIBRARY_PATH" "$(clean ./app)"
+
+echo "--- 4. the Python wheel in a fresh venv"
+clean /usr/bin/python3 -m venv --system-site-packages "$work/wheel-venv"
+(cd "$source" && clean env QUARRIX_WHEEL_LIBRARY_DIR="$build/lib" "$work/wheel-venv/bin/pip" wheel -q \
+    --no-build-isolation --no-deps -w "$work/dist" ./python >/dev/null)
+clean /usr/bin/python3 -m venv "$work/venv"
+clean "$work/venv/bin/pip" install -q --no-index "$work"/dist/quarrix-1.3.0-*.whl
+lines=$(python3 - "$source/README.md" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1]).read()
+start = text.index("### Python")
+print(re.search(r"```python\n(.*?)```", text[start:], re.S).group(1))
+PYTHON
+)
+output=$(clean "$work/venv/bin/python" -c "$lines")
+[ "$output" = "$(printf '0.3996421194857192\n%s' "$expected")" ] || { echo "FAIL: the Python lines printed $output"; exit 1; }
+echo "ok: the README's Python lines from the installed wheel"
+clean "$work/venv/bin/python" -c 'import quarrix, os; assert os.path.dirname(quarrix.load().path) == os.path.dirname(quarrix.__file__)'
+echo "ok: the wheel's own libraries are the ones loaded"
+echo "first contact: all as the README says"
