@@ -307,10 +307,17 @@ def _prepared_sets(component_sets: Any, count: Optional[int]):
     return sets, len(sets)
 
 
+# Below about 20 us a call, the interpreter's lock, which every call takes
+# back on return, costs threads more than they gain (measured: DLL_ROUT12
+# and DLL_ROUT up to M = 2 run slower on 2 threads than on 1); from M = 5
+# on the calls are long enough to spread.
+_SPREAD_FROM_ORDER = 5
+
+
 def _run_spread(count: int, threads: Optional[int], run_range) -> None:
     """RUN_RANGE(first, end) over 0..COUNT in contiguous blocks, one per
     thread; ctypes lets go of the interpreter's lock during each call."""
-    workers = max(1, min(threads or os.cpu_count() or 1, count))
+    workers = max(1, min(threads if threads is not None else os.cpu_count() or 1, count))
     if workers == 1:
         run_range(0, count)
         return
@@ -327,7 +334,8 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
                     evaluation, or a sequence of sets, one per evaluation
     x               a number, or a one-dimensional array or sequence of X, one
                     per evaluation
-    threads         how many threads share the calls (default: every core)
+    threads         how many threads share the calls (default 1: a call is too
+                    short to gain from threads)
     Each entry has the bits of the single call dll_rout12(set, x).
     """
     import numpy
@@ -353,7 +361,7 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
                 n, a, b, c = hosts[i]
                 routine(n, a, b, c, x_base + 8 * i, None, res_base + 8 * i)
 
-    _run_spread(count, threads, run_range)
+    _run_spread(count, 1 if threads is None else threads, run_range)
     del keep
     return res
 
@@ -368,7 +376,9 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
                     per evaluation
     m, k1, k2       as for dll_rout, the same for every evaluation (K1 and K2
                     checked against every set)
-    threads         how many threads share the calls (default: every core)
+    threads         how many threads share the calls (default: every core
+                    from M = 5 on, else 1, since shorter calls lose more to
+                    the interpreter's lock than threads gain)
     Each entry has the bits of the single call dll_rout(set, w, x, m, k1, k2).
     """
     import numpy
@@ -394,6 +404,8 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
             n, a, b, c = hosts[0] if len(hosts) == 1 else hosts[i]
             routine(n, a, b, c, w_base + 8 * i, x_base + 8 * i, m_at, k1_at, k2_at, res_base + 8 * i)
 
+    if threads is None and m < _SPREAD_FROM_ORDER:
+        threads = 1
     _run_spread(count, threads, run_range)
     del keep
     return res
