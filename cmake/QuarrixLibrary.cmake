@@ -1,13 +1,15 @@
-# quarrix_add_library(NAME SOURCE EXPORT)
-# A shared library that exports the one routine EXPORT and nothing else.
+# quarrix_add_library(NAME SOURCE EXPORT VERSION DESCRIPTION)
+# A shared library that exports the one routine EXPORT and nothing else;
+# VERSION is the library's own (1.2.0 for Quarrix1_2, 1.3.0 for Quarrix1_3).
 #
 # Linux: hidden visibility everywhere and a version script that keeps only
 # EXPORT.  Windows: NAME.dll without a "lib" prefix, the library entry
 # function as the image's entry point, the export names of the module-definition file NAME.win32.def or
 # NAME.win64.def, and the GCC runtime linked in statically so that the DLL
 # imports nothing but KERNEL32.dll and msvcrt.dll.
-function(quarrix_add_library name source export)
+function(quarrix_add_library name source export version description)
   add_library(${name} SHARED ${source})
+  set_target_properties(${name} PROPERTIES QUARRIX_VERSION ${version} QUARRIX_DESCRIPTION "${description}")
   target_link_libraries(${name} PRIVATE quarrix_dll_common quarrix_core quarrix_warnings)
   target_compile_options(${name} PRIVATE -fno-exceptions)
   target_include_directories(${name} INTERFACE
@@ -18,7 +20,23 @@ function(quarrix_add_library name source export)
     else()
       set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win64.def)
     endif()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/dll_common/windows_entry.cpp ${def})
+    # A version resource naming product, version and bitness.
+    string(REPLACE "." ";" parts ${version})
+    list(GET parts 0 RC_MAJOR)
+    list(GET parts 1 RC_MINOR)
+    list(GET parts 2 RC_PATCH)
+    set(RC_NAME ${name})
+    set(RC_VERSION ${version})
+    set(RC_DESCRIPTION "${description}")
+    set(RC_EXPORT ${export})
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(RC_BITNESS "32-bit")
+    else()
+      set(RC_BITNESS "64-bit")
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc @ONLY)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/dll_common/windows_entry.cpp ${def}
+      ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
     # The entry point is DllMain itself, without the C runtime's start-up
     # code: that code gives the image a thread-local-storage directory, and
     # for an image with one DisableThreadLibraryCalls fails.  The libraries
@@ -59,12 +77,13 @@ function(quarrix_add_library name source export)
   endif()
 endfunction()
 
-# quarrix_install_library(NAME VERSION DESCRIPTION): installs the library
-# into the package's export set, with a pkg-config file NAME.pc giving
-# VERSION.  On Linux the library gets that VERSION and the SONAME
+# quarrix_install_library(NAME): installs the library into the package's
+# export set, with a pkg-config file NAME.pc giving its version.  On Linux the library gets that VERSION and the SONAME
 # libNAME.so.MAJOR; the unversioned libNAME.so stays beside it, the name
 # that hosts load at run time and link against.
-function(quarrix_install_library name version description)
+function(quarrix_install_library name)
+  get_target_property(version ${name} QUARRIX_VERSION)
+  get_target_property(description ${name} QUARRIX_DESCRIPTION)
   if(NOT WIN32)
     string(REGEX MATCH "^[0-9]+" major ${version})
     set_target_properties(${name} PROPERTIES VERSION ${version} SOVERSION ${major})

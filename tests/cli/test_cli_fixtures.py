@@ -64,6 +64,8 @@ CASES = [
     ("header.csv", ["--routine=rout12", "--x=2", "--hex"], "0x3fd993bc8a52e601\n", "", 0),
     ("header.csv", ["--header", *ROUT12], R12 + "\n", "", 0),
     ("nan.csv", ["--allow-nonfinite", *ROUT12], "nan\n", "", 0),
+    ("header.csv", [*ROUT, "--error"], R13 + "\nbinary128: 24.62654127234039776352869273883988\n"
+     "relative difference: 4.75e-13\ncorrect digits: 12.3\n", "", 0),
     ("header.csv", ["--m", "-1", "--k1", "0", "--k2", "99", "--x", "2"], "0\n", "", 0),
     # never a silent wrong answer: what does not parse is named
     ("mistyped_first_row.csv", ROUT12, "", "line 1, field 1 (A): 'l.0' is not a number", 1),

@@ -36,8 +36,11 @@ namespace quarrix::generic {
 constexpr std::int32_t series_dsum_count = 5950;  // (P3, P4, MM) triples of orders up to 20
 
 // The integer-only running products, indexed as the constant tables are.
+// Aligned beyond any real type's own alignment: the compiler may read the
+// tables with aligned vector loads, and a heap copy (the wide twin's) must
+// then be aligned too, which 32-bit Windows' malloc (8 bytes) is not.
 template <class Real>
-struct series_constants {
+struct alignas(64) series_constants {
     Real factorials[2 * max_order + 1];
     Real half_binomials[2 * max_order + 1];
     Real HPROD[2 * max_order + 1][max_order + 1];
