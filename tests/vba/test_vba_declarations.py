@@ -43,13 +43,14 @@ def vba_branches():
             current = "older"
         elif line.startswith("#End If"):
             current = None
-        elif line.lstrip().startswith("Public Declare"):
+        elif line.lstrip().startswith(("Public Declare", "Private Declare")):
             assert current, f"a Declare outside the #If VBA7 branches: {line}"
             branches[current].append(line)
     return branches
 
 
 DECLARE = re.compile(r'Public Declare (PtrSafe )?Sub (\w+) Lib "([^"]+)" \((.*)\)$')
+LOADER = re.compile(r'Private Declare (PtrSafe )?Function LoadLibraryW Lib "kernel32" \(ByVal lpLibFileName As (\w+)\) As (\w+)$')
 
 
 def declaration(lines, routine):
@@ -77,11 +78,70 @@ def test_declaration_matches_the_c_prototype(branch, routine):
             assert vba_type == c_type, f"{routine}: {name} is {vba_type} in VBA, {c_type} expected"
 
 
-def test_example_calls_each_routine_with_all_arguments():
+def module_text():
     with open(BAS, newline="") as bas:
-        text = bas.read()
+        return bas.read().replace("\r\n", "\n")
+
+
+def procedure(name):
+    """The body of the Sub or Function NAME."""
+    m = re.search(r"^Public (?:Sub|Function) " + name + r"\b.*?^End (?:Sub|Function)$", module_text(), re.M | re.S)
+    assert m, f"no procedure {name}"
+    return m.group(0)
+
+
+def calls_in(body, routine):
+    return re.findall(r"^\s+" + routine + r" (.+)$", body, re.M)
+
+
+def test_example_calls_each_routine_with_all_arguments():
+    body = procedure("QuarrixExample")
+    assert "QuarrixLoad()" in body, "the example loads the DLLs first"
     for routine in HEADERS:
-        calls = re.findall(r"^\s+" + routine + r" (.+)$", text.replace("\r\n", "\n"), re.M)
+        calls = calls_in(body, routine)
         assert len(calls) == 1, f"the example calls {routine} {len(calls)} times"
         assert len(calls[0].split(",")) == len(c_parameters(routine))
-        assert "(1)" in calls[0], "arrays are passed as their first element"
+        assert "A(LBound(A))" in calls[0], "arrays are passed as their first element, whatever their lower bound"
+
+
+@pytest.mark.parametrize("branch,pointer", [("VBA7", "LongPtr"), ("older", "Long")])
+def test_loader_declared_for_each_bitness(branch, pointer):
+    found = [LOADER.fullmatch(line) for line in vba_branches()[branch]]
+    found = [m for m in found if m]
+    assert len(found) == 1
+    assert bool(found[0].group(1)) == (branch == "VBA7")
+    assert found[0].group(2) == found[0].group(3) == pointer
+
+
+# The worksheet function of each routine and the C arguments its own stand for.
+WORKSHEET = {"DLL_ROUT12": "QUARRIX_ROUT12", "DLL_ROUT": "QUARRIX_ROUT"}
+
+
+@pytest.mark.parametrize("routine", ["DLL_ROUT12", "DLL_ROUT"])
+def test_worksheet_function_matches_the_c_prototype(routine):
+    """Its arguments are the routine's inputs in the C order, the three
+    component arrays as one range and N, SPARE and RES left out; it passes
+    every argument of the routine, the arrays as element 0 of 101-element
+    Double arrays, with RES set to the sentinel first."""
+    body = procedure(WORKSHEET[routine])
+    header = re.match(r"Public Function \w+\((.*?)\) As Variant", body.replace(" _\n", " "), re.S)
+    assert header, f"{WORKSHEET[routine]} is not a Function returning Variant"
+    arguments = [re.fullmatch(r"\s*ByVal (\w+) As Variant\s*", a) for a in header.group(1).split(",")]
+    assert all(arguments), header.group(1)
+    names = [a.group(1) for a in arguments]
+    expected = []
+    for name, _ in c_parameters(routine):
+        if name in ("A", "B", "C"):
+            if "components" not in expected:
+                expected.append("components")
+        elif name not in ("N", "SPARE", "RES"):
+            expected.append(name)
+    assert names == expected
+    for array in ("A", "B", "C"):
+        assert f"{array}(0 To 100) As Double" in body
+    calls = calls_in(body, routine)
+    assert len(calls) == 1
+    assert len(calls[0].split(",")) == len(c_parameters(routine))
+    assert calls[0].startswith("N, A(0), B(0), C(0),")
+    assert body.index("RES = QUARRIX_UNWRITTEN") < body.index("    " + routine + " ")
+    assert "CVErr(xlErrNum)" in body and "CVErr(xlErrValue)" in body
