@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# check_release.sh BUILD_DIR SOURCE_DIR CASE_RUNNER PLATFORM: builds the
+# release archive of the build tree (scripts/release.sh), checks its list
+# of files against tests/release/contents-PLATFORM.txt, unpacks it into a
+# fresh folder and runs what it holds from there, with no other path set:
+# quarrix-eval on the README's example (finding the libraries itself), and
+# the case table through the archive's libraries, whose bits must be the
+# Linux ones.  Windows archives run under Wine (WINEPREFIX from the
+# fixture), and their DLLs must carry the version resource.
+set -euo pipefail
+build=$1 source=$2 case_runner=$3 platform=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+archive=$(bash "$source/scripts/release.sh" "$build" "$work/out")
+echo "archive: $(basename "$archive")"
+
+case $archive in
+    *.zip) listing=$(unzip -Z1 "$archive" | grep -v '/$' | sort) ;;
+    *) listing=$(tar tzf "$archive" | grep -v '/$' | sort) ;;
+esac
+if ! diff -u "$source/tests/release/contents-$platform.txt" <(printf '%s\n' "$listing"); then
+    echo "FAIL: the archive's files differ from tests/release/contents-$platform.txt"
+    exit 1
+fi
+echo "ok: the archive holds exactly the files listed"
+
+mkdir -p "$work/unpacked" "$work/cwd"
+case $archive in
+    *.zip) (cd "$work/unpacked" && unzip -q "$archive") ;;
+    *) tar xzf "$archive" -C "$work/unpacked" ;;
+esac
+top=$(ls "$work/unpacked")
+cd "$work/cwd"
+input='A,B,C\n1.0,1.0,1.0\n25.0,1.0,1.0\n0.5,0.8,2.0\n'
+expected=24.626541272352096
+if [ "$platform" = win32 ] || [ "$platform" = win64 ]; then
+    folder=$([ "$platform" = win32 ] && echo x86 || echo x64)
+    bin="$work/unpacked/$top/$folder"
+    for dll in Quarrix1_2 Quarrix1_3; do
+        strings -el "$bin/$dll.dll" | grep -qx "Quarrix" || { echo "FAIL: $dll.dll has no version resource"; exit 1; }
+        strings -el "$bin/$dll.dll" | grep -q "^$([ "$platform" = win32 ] && echo 32 || echo 64)-bit build" ||
+            { echo "FAIL: $dll.dll does not name its bitness"; exit 1; }
+    done
+    got=$(printf "$input" | env -u QUARRIX_LIBRARY_DIR PATH=/usr/bin:/bin wine "$bin/quarrix-eval.exe" --m 8 --k1 1 --k2 3 \
+        --w 1.5 --x 2 | tr -d '\r')
+    [ "$got" = "$expected" ] || { echo "FAIL: the archive's quarrix-eval.exe printed '$got'"; exit 1; }
+    echo "ok: quarrix-eval.exe from the unpacked archive finds the DLLs beside itself"
+    errors=$(printf "$input" | wine "$bin/quarrix-eval.exe" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --error | tr -d '\r')
+    printf '%s\n' "$errors" | grep -q "^binary128: 24.62654127234039776352869273883988$" ||
+        { echo "FAIL: --error of the archive's quarrix-eval.exe: $errors"; exit 1; }
+    echo "ok: its --error"
+    wine "$case_runner" "Z:$bin/Quarrix1_2.dll" "Z:$bin/Quarrix1_3.dll" "Z:$source/tests/cases/expected_bits.txt" |
+        tr -d '\r' | tail -1
+else
+    bin="$work/unpacked/$top/bin"
+    got=$(printf "$input" | env -i PATH=/usr/bin:/bin "$bin/quarrix-eval" --m 8 --k1 1 --k2 3 --w 1.5 --x 2)
+    [ "$got" = "$expected" ] || { echo "FAIL: the archive's quarrix-eval printed '$got'"; exit 1; }
+    echo "ok: quarrix-eval from the unpacked archive finds the libraries through its run path"
+    "$case_runner" "$work/unpacked/$top/lib/libQuarrix1_2.so" "$work/unpacked/$top/lib/libQuarrix1_3.so" \
+        "$source/tests/cases/expected_bits.txt" | tail -1
+fi
+echo "ok: the case table through the archive's libraries"
