@@ -35,8 +35,8 @@
 #include <unistd.h>
 #endif
 
-#if defined(QUARRIX_HAVE_TWIN)
-#include "quarrix/core/twin.hpp"
+#if defined(QUARRIX_HAVE_REFERENCE)
+#include "quarrix/core/reference.hpp"
 #endif
 
 namespace {
@@ -60,7 +60,9 @@ columns: X, and for DLL_ROUT W, M, K1, K2 (each optional when given as an
 option), then the components A1,B1,C1,A2,B2,C2,... (up to A101,B101,C101).
 A record's components are its leading complete triples; cells after them
 may be empty, so records of different N share one sheet.  The output is
-CSV: "line,RES", the line of each record in the input, in input order.  A
+CSV: "line,RES", the line of each record in the input, in input order
+(with --error also mathematics,correct_digits,approximation_digits,
+rounding_digits,note).  A
 record with bad data is named on standard error and gets an empty RES; the
 other records are evaluated all the same.
 
@@ -89,10 +91,14 @@ options:
   --delimiter D          ',' ';' or 'tab'
   --allow-nonfinite      take nan, inf and -inf as numbers
   --hex                  print RES as its bit pattern instead of 17 digits
-  --error                also evaluate the same steps in binary128 and print
-                         that value, the relative difference and the number
-                         of correct significant digits of RES (in --batch as
-                         the columns binary128,relative_difference,correct_digits)
+  --error                how many digits of RES are right: the value of the
+                         mathematics RES approximates (exact Bessel
+                         functions, 100 digits), the correct digits of RES
+                         against it, and their split into the approximation
+                         of the specified steps and the binary64 rounding;
+                         says in words when RES is not meaningful (in
+                         --batch as columns, see below)
+  --reference            print the mathematics' value instead of RES
   --library FILE         the library to load (default: Quarrix1_3 or
                          Quarrix1_2 from $QUARRIX_LIBRARY_DIR, beside this
                          program, or in ../lib)
@@ -126,6 +132,7 @@ struct Options {
     bool allow_nonfinite = false;
     bool hex = false;
     bool error = false;
+    bool reference = false;
 };
 
 [[noreturn]] void fail(const std::string& message, int status = exit_data) {
@@ -233,12 +240,12 @@ Options parse_options(int argc, char** argv) {
         } else if (arg == "--hex") {
             flag();
             options.hex = true;
-        } else if (arg == "--error") {
+        } else if (arg == "--error" || arg == "--reference") {
             flag();
-#if defined(QUARRIX_HAVE_TWIN)
-            options.error = true;
+#if defined(QUARRIX_HAVE_REFERENCE)
+            (arg == "--error" ? options.error : options.reference) = true;
 #else
-            fail("--error needs the binary128 twin, which this build does not have", exit_usage);
+            fail(arg + " needs the reference (Boost.Math), which this build does not have", exit_usage);
 #endif
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option " + arg);
@@ -475,24 +482,61 @@ std::string formatted(double value, bool hex) {
     return text;
 }
 
-#if defined(QUARRIX_HAVE_TWIN)
-struct Accuracy {
-    std::string binary128;
-    double relative_difference;
-    double correct_digits;
-};
+#if defined(QUARRIX_HAVE_REFERENCE)
+quarrix::reference::call reference_call(const Evaluation& e, bool convolution) {
+    quarrix::reference::call c;
+    c.convolution = convolution;
+    c.N = e.n;
+    c.A = e.a.data();
+    c.B = e.b.data();
+    c.C = e.c.data();
+    c.W = e.w;
+    c.X = e.x;
+    c.M = e.m;
+    c.K1 = e.k1;
+    c.K2 = e.k2;
+    return c;
+}
 
-// The binary128 value of the same steps, the relative difference of RES
-// from it, and the digits of RES that agree with it.
-Accuracy accuracy_of(const Evaluation& e, bool convolution, double res) {
-    const quarrix::Wide wide = convolution ? quarrix::twin::dll_rout(e.n, e.a.data(), e.b.data(), e.c.data(), e.w,
-                                                                     e.x, e.m, e.k1, e.k2)
-                                           : quarrix::twin::dll_rout12(e.n, e.a.data(), e.b.data(), e.c.data(), e.x);
-    char text[64];
-    quadmath_snprintf(text, sizeof text, "%.34Qg", wide);
-    const quarrix::Wide difference = res - wide;
-    const double relative = wide == 0 ? static_cast<double>(difference) : static_cast<double>(fabsq(difference / wide));
-    return {text, relative, quarrix::twin::correct_digits(res, wide)};
+// The lines --error prints after RES.
+std::string accuracy_report(const quarrix::reference::accuracy& a) {
+    char line[256];
+    std::string text = "mathematics: " + a.mathematics + "\n";
+    std::snprintf(line, sizeof line, "correct digits: %.1f (RES against the mathematics)\n", a.total_digits);
+    text += line;
+    if (a.rounding_measured) {
+        std::snprintf(line, sizeof line,
+                      "approximation: %.1f digits (the specified steps, in 100 digits, against the mathematics)\n"
+                      "rounding: %.1f digits (RES against the specified steps)\n",
+                      a.approximation_digits, a.rounding_digits);
+        text += line;
+    } else {
+        text += "split not measured: " + a.branch + "\n";
+    }
+    if (!a.meaningful) {
+        text += "RES is not meaningful here: " + a.why + "\n";
+    }
+    return text;
+}
+
+// The --error columns of a batch record.
+std::string accuracy_columns(const quarrix::reference::accuracy& a) {
+    char numbers[128];
+    if (a.rounding_measured) {
+        std::snprintf(numbers, sizeof numbers, "%.1f,%.1f,%.1f", a.total_digits, a.approximation_digits,
+                      a.rounding_digits);
+    } else {
+        std::snprintf(numbers, sizeof numbers, "%.1f,,", a.total_digits);
+    }
+    std::string note = a.meaningful ? "" : "RES is not meaningful here: " + a.why;
+    if (!a.rounding_measured) {
+        note += std::string(note.empty() ? "" : "; ") + "split not measured: " + a.branch;
+    }
+    std::string quoted = "\"";
+    for (const char ch : note) {
+        quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    }
+    return a.mathematics + "," + numbers + "," + (note.empty() ? "" : quoted + "\"");
 }
 #endif
 
@@ -527,13 +571,19 @@ void evaluate_once(const Options& options, const std::vector<csv_record>& record
     if (!res) {
         fail("the library did not write RES (an index error, reported above)");
     }
+#if defined(QUARRIX_HAVE_REFERENCE)
+    if (options.reference) {
+        std::printf("%s\n", formatted(quarrix::reference::mathematics_value(reference_call(e, options.convolution)),
+                                      options.hex).c_str());
+        finish_output();
+        return;
+    }
+#endif
     std::printf("%s\n", formatted(*res, options.hex).c_str());
-#if defined(QUARRIX_HAVE_TWIN)
+#if defined(QUARRIX_HAVE_REFERENCE)
     if (options.error) {
-        const Accuracy accuracy = accuracy_of(e, options.convolution, *res);
-        std::printf("binary128: %s\n", accuracy.binary128.c_str());
-        std::printf("relative difference: %.3g\n", accuracy.relative_difference);
-        std::printf("correct digits: %.1f\n", accuracy.correct_digits);
+        std::fputs(accuracy_report(quarrix::reference::assess(reference_call(e, options.convolution), *res)).c_str(),
+                   stdout);
     }
 #endif
     finish_output();
@@ -747,8 +797,8 @@ void evaluate_batch(const Options& options, const std::vector<csv_record>& recor
     const std::size_t count = records.size() - 1;
     std::vector<std::optional<std::string>> problems(count);
     std::vector<std::optional<double>> results(count);
-#if defined(QUARRIX_HAVE_TWIN)
-    std::vector<Accuracy> accuracies(options.error ? count : 0);
+#if defined(QUARRIX_HAVE_REFERENCE)
+    std::vector<std::string> accuracies(options.error ? count : 0);
 #endif
     const Routine routine{options.convolution, address};
     std::atomic<std::size_t> next{0};
@@ -763,9 +813,12 @@ void evaluate_batch(const Options& options, const std::vector<csv_record>& recor
             if (!results[r]) {
                 problems[r] = "line " + std::to_string(records[r + 1].line) + ": the library did not write RES";
             }
-#if defined(QUARRIX_HAVE_TWIN)
+#if defined(QUARRIX_HAVE_REFERENCE)
             else if (options.error) {
-                accuracies[r] = accuracy_of(evaluation, options.convolution, *results[r]);
+                accuracies[r] =
+                    accuracy_columns(quarrix::reference::assess(reference_call(evaluation, options.convolution), *results[r]));
+            } else if (options.reference) {
+                results[r] = quarrix::reference::mathematics_value(reference_call(evaluation, options.convolution));
             }
 #endif
         }
@@ -773,20 +826,21 @@ void evaluate_batch(const Options& options, const std::vector<csv_record>& recor
     const unsigned threads = static_cast<unsigned>(
         std::min<std::size_t>(options.threads ? options.threads : processor_count(), std::max<std::size_t>(count, 1)));
     run_on_threads(threads, work);
-    std::printf(options.error ? "line,RES,binary128,relative_difference,correct_digits\n" : "line,RES\n");
+    std::printf(options.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note\n"
+                : options.reference ? "line,mathematics\n"
+                                    : "line,RES\n");
     std::size_t failed = 0;
     for (std::size_t r = 0; r < count; ++r) {
         if (problems[r]) {
             ++failed;
             std::fprintf(stderr, "quarrix-eval: %s\n", problems[r]->c_str());
-            std::printf("%d,%s\n", records[r + 1].line, options.error ? ",,," : "");
+            std::printf("%d,%s\n", records[r + 1].line, options.error ? ",,,,," : "");
             continue;
         }
         std::printf("%d,%s", records[r + 1].line, formatted(*results[r], options.hex).c_str());
-#if defined(QUARRIX_HAVE_TWIN)
+#if defined(QUARRIX_HAVE_REFERENCE)
         if (options.error) {
-            std::printf(",%s,%.3g,%.1f", accuracies[r].binary128.c_str(), accuracies[r].relative_difference,
-                        accuracies[r].correct_digits);
+            std::printf(",%s", accuracies[r].c_str());
         }
 #endif
         std::printf("\n");

@@ -18,7 +18,7 @@ from setuptools.dist import Distribution
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-LIBRARIES = ["Quarrix1_2", "Quarrix1_3"]
+LIBRARIES = ["Quarrix1_2", "Quarrix1_3", "Quarrix_reference"]  # the reference for accuracy()
 
 
 def file_name(name):

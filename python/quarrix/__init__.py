@@ -30,13 +30,11 @@ import ctypes
 import math
 import operator
 import os
-import shutil
 import struct
-import subprocess
 import sys
 from typing import Any, Iterable, Optional, Sequence, Tuple
 
-__all__ = ["accuracy", "components", "dll_rout", "dll_rout12", "dll_rout_many", "dll_rout12_many", "load",
+__all__ = ["accuracy", "reference", "components", "dll_rout", "dll_rout12", "dll_rout_many", "dll_rout12_many", "load",
            "Library", "MAX_COMPONENTS", "MAX_ORDER", "__version__"]
 
 __version__ = "1.3.0"
@@ -411,33 +409,100 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     return res
 
 
-def accuracy(components, x, w=None, m=None, k1=None, k2=None, library_path=None, tool=None):
-    """How many digits of RES are real: runs ``quarrix-eval --error`` (found
-    as TOOL, $QUARRIX_EVAL or on PATH) on the same call and returns a dict
-    with RES, the binary128 value of the same steps (a string of 34 digits),
-    the relative difference and the correct significant digits of RES.
-    DLL_ROUT12 when W, M, K1 and K2 are all None, else DLL_ROUT."""
-    tool = tool or os.environ.get("QUARRIX_EVAL") or shutil.which("quarrix-eval")
-    if not tool:
-        raise RuntimeError("accuracy() needs the quarrix-eval tool (set QUARRIX_EVAL or put it on PATH)")
+class _Accuracy(ctypes.Structure):
+    """quarrix_accuracy of quarrix_reference.h."""
+    _fields_ = [(name, ctypes.c_double) for name in (
+        "res", "mathematics", "total_digits", "approximation_digits", "rounding_digits", "worst_bessel_error")] + [
+        ("meaningful", ctypes.c_int32), ("rounding_measured", ctypes.c_int32),
+        ("mathematics_text", ctypes.c_char * 64), ("steps_text", ctypes.c_char * 64),
+        ("why", ctypes.c_char * 512), ("branch", ctypes.c_char * 512)]
+
+
+def _reference_library(path: Optional[str | os.PathLike] = None):
+    """The reference library (Quarrix_reference): PATH, else as load() looks."""
+    if path is None:
+        if "reference" in _cache:
+            return _cache["reference"]
+        name = _file_name("Quarrix_reference")
+        candidates = []
+        if os.environ.get("QUARRIX_LIBRARY_DIR"):
+            candidates.append(os.path.join(os.environ["QUARRIX_LIBRARY_DIR"], name))
+        candidates.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), name))
+        path = next((c for c in candidates if os.path.exists(c)), name)
+    try:
+        dll = ctypes.CDLL(os.fspath(path))
+    except OSError as error:
+        raise OSError(f"cannot load the reference library {path}: {error}") from error
+    dll.quarrix_reference_dll_rout12.argtypes = [ctypes.c_int32, _double_p, _double_p, _double_p, ctypes.c_double,
+                                                 ctypes.c_double, ctypes.POINTER(_Accuracy)]
+    dll.quarrix_reference_dll_rout.argtypes = [ctypes.c_int32, _double_p, _double_p, _double_p, ctypes.c_double,
+                                               ctypes.c_double, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32,
+                                               ctypes.c_double, ctypes.POINTER(_Accuracy)]
+    dll.quarrix_reference_dll_rout12.restype = dll.quarrix_reference_dll_rout.restype = ctypes.c_int
+    _cache["reference"] = dll
+    return dll
+
+
+def accuracy(components: Iterable[Sequence[float]], x: float, w: Optional[float] = None, m: Optional[int] = None,
+             k1: Optional[int] = None, k2: Optional[int] = None, library: Optional[Library] = None,
+             reference_library: Optional[str | os.PathLike] = None) -> dict:
+    """How many digits of RES are right, in process: RES of the call
+    (DLL_ROUT12 when W, M, K1 and K2 are all None, else DLL_ROUT) against
+    the mathematics it approximates (exact Bessel functions, 100 digits).
+
+    Returns a dict: res; mathematics (rounded to binary64) and
+    mathematics_text (40 digits); correct_digits (RES against the
+    mathematics); approximation_digits (the specified steps against the
+    mathematics) and rounding_digits (RES against the steps), both None when
+    binary64 rounds a Bessel argument across a switch of the steps (then
+    split_note says where); worst_bessel_error; meaningful, and why in words
+    when it is False.
+    """
     n, a, b, c = _arrays(components)
-    rows = "".join(f"{a[i]!r},{b[i]!r},{c[i]!r}\n" for i in range(n))
-    args = [tool, "--error", "--x", repr(_real(x, "X"))]
+    reference = _reference_library(reference_library)
+    out = _Accuracy()
     if (w, m, k1, k2) == (None, None, None, None):
-        args += ["--routine", "rout12"]
+        res = dll_rout12(components, x, library=library)
+        status = reference.quarrix_reference_dll_rout12(n, a, b, c, _real(x, "X"), res, ctypes.byref(out))
     else:
-        args += ["--w", repr(_real(w, "W")), "--m", str(_order(m, "M")), "--k1", str(_order(k1, "K1")),
-                 "--k2", str(_order(k2, "K2"))]
-    if library_path is not None:
-        args += ["--library", os.fspath(library_path)]
-    done = subprocess.run(args, input=rows, capture_output=True, text=True)
-    if done.returncode != 0:
-        raise ValueError(done.stderr.strip().removeprefix("quarrix-eval: "))
-    lines = done.stdout.splitlines()
-    fields = dict(line.split(": ", 1) for line in lines[1:])
+        res = dll_rout(components, w, x, m, k1, k2, library=library)
+        k1_used, k2_used = _checked_orders(_order(m, "M"), _order(k1, "K1"), _order(k2, "K2"), n)
+        status = reference.quarrix_reference_dll_rout(n, a, b, c, _real(w, "W"), _real(x, "X"), _order(m, "M"),
+                                                       k1_used, k2_used, res, ctypes.byref(out))
+    if status != 0:
+        raise RuntimeError(out.why.decode())
+    measured = bool(out.rounding_measured)
     return {
-        "res": float(lines[0]),
-        "binary128": fields["binary128"],
-        "relative_difference": float(fields["relative difference"]),
-        "correct_digits": float(fields["correct digits"]),
+        "res": res,
+        "mathematics": out.mathematics,
+        "mathematics_text": out.mathematics_text.decode(),
+        "correct_digits": out.total_digits,
+        "approximation_digits": out.approximation_digits if measured else None,
+        "rounding_digits": out.rounding_digits if measured else None,
+        "split_note": "" if measured else out.branch.decode(),
+        "worst_bessel_error": out.worst_bessel_error,
+        "meaningful": bool(out.meaningful),
+        "why": out.why.decode(),
     }
+
+
+def reference(components: Iterable[Sequence[float]], x: float, w: Optional[float] = None, m: Optional[int] = None,
+              k1: Optional[int] = None, k2: Optional[int] = None,
+              reference_library: Optional[str | os.PathLike] = None) -> float:
+    """The value of the mathematics the call approximates (exact Bessel
+    functions), rounded once to binary64: for users who want the
+    mathematics rather than the routines' own bits.  Arguments as for
+    accuracy()."""
+    n, a, b, c = _arrays(components)
+    lib = _reference_library(reference_library)
+    out = _Accuracy()
+    if (w, m, k1, k2) == (None, None, None, None):
+        status = lib.quarrix_reference_dll_rout12(n, a, b, c, _real(x, "X"), 0.0, ctypes.byref(out))
+    else:
+        m_used = _order(m, "M")
+        k1_used, k2_used = _checked_orders(m_used, _order(k1, "K1"), _order(k2, "K2"), n)
+        status = lib.quarrix_reference_dll_rout(n, a, b, c, _real(w, "W"), _real(x, "X"), m_used, k1_used, k2_used,
+                                                0.0, ctypes.byref(out))
+    if status != 0:
+        raise RuntimeError(out.why.decode())
+    return out.mathematics

@@ -64,8 +64,11 @@ CASES = [
     ("header.csv", ["--routine=rout12", "--x=2", "--hex"], "0x3fd993bc8a52e601\n", "", 0),
     ("header.csv", ["--header", *ROUT12], R12 + "\n", "", 0),
     ("nan.csv", ["--allow-nonfinite", *ROUT12], "nan\n", "", 0),
-    ("header.csv", [*ROUT, "--error"], R13 + "\nbinary128: 24.62654127234039776352869273883988\n"
-     "relative difference: 4.75e-13\ncorrect digits: 12.3\n", "", 0),
+    ("header.csv", [*ROUT, "--error"], R13 + "\nmathematics: 24.626540882013172917\n"
+     "correct digits: 7.8 (RES against the mathematics)\n"
+     "approximation: 7.8 digits (the specified steps, in 100 digits, against the mathematics)\n"
+     "rounding: 12.3 digits (RES against the specified steps)\n", "", 0),
+    ("header.csv", [*ROUT, "--reference"], "24.626540882013174\n", "", 0),
     ("header.csv", ["--m", "-1", "--k1", "0", "--k2", "99", "--x", "2"], "0\n", "", 0),
     # never a silent wrong answer: what does not parse is named
     ("mistyped_first_row.csv", ROUT12, "", "line 1, field 1 (A): 'l.0' is not a number", 1),

@@ -60,12 +60,14 @@ def test_help_has_an_example(paths):
     assert "usage: quarrix-eval" in out and "example:" in out
 
 
-def test_error_report_of_the_same_steps_in_binary128(paths):
+def test_error_report_against_the_mathematics(paths):
     args = ["--library", paths["rout"], "--m", "8", "--k1", "1", "--k2", "3", "--w", "1.5", "--x", "2", "--error"]
     status, out, err = run_eval(paths, args, GOOD)
     assert status == 0, err
-    lines = out.splitlines()
-    assert lines[0] == "24.626541272352096"
-    assert lines[1].startswith("binary128: 24.6265412723403977635")
-    assert lines[2].startswith("relative difference: 4.75e-13")
-    assert lines[3] == "correct digits: 12.3"
+    assert out.splitlines() == [
+        "24.626541272352096",
+        "mathematics: 24.626540882013172917",
+        "correct digits: 7.8 (RES against the mathematics)",
+        "approximation: 7.8 digits (the specified steps, in 100 digits, against the mathematics)",
+        "rounding: 12.3 digits (RES against the specified steps)",
+    ]

@@ -108,16 +108,19 @@ def test_finds_the_libraries_through_the_environment(paths, tmp_path, monkeypatc
     assert quarrix.dll_rout12(BASE, 2.0) == 0.3996421194857192
 
 
-def test_accuracy_through_the_tool(paths):
-    report = quarrix.accuracy(BASE, x=2.0, w=1.5, m=8, k1=1, k2=3, library_path=paths["rout"], tool=paths["eval"])
+def test_accuracy_in_process(paths):
+    library = quarrix.load(paths["rout"])
+    reference_library = os.path.join(os.path.dirname(paths["rout"]), "libQuarrix_reference.so")
+    report = quarrix.accuracy(BASE, x=2.0, w=1.5, m=8, k1=1, k2=3, library=library,
+                              reference_library=reference_library)
     assert report["res"] == 24.626541272352096
-    assert report["binary128"].startswith("24.626541272340")
-    assert 4e-13 < report["relative_difference"] < 5e-13
-    assert report["correct_digits"] == 12.3
-    product = quarrix.accuracy(BASE, x=2.0, library_path=paths["rout12"], tool=paths["eval"])
-    assert product["res"] == 0.3996421194857192 and product["correct_digits"] >= 15.5
-    with pytest.raises(ValueError, match="--m 21 is outside -1..20"):
-        quarrix.accuracy(BASE, x=2.0, w=1.5, m=21, k1=1, k2=3, library_path=paths["rout"], tool=paths["eval"])
+    assert report["mathematics_text"].startswith("24.62654088201317291650720960669504")
+    assert round(report["correct_digits"], 1) == 7.8
+    assert round(report["approximation_digits"], 1) == 7.8
+    assert round(report["rounding_digits"], 1) == 12.3
+    assert report["meaningful"] and report["why"] == ""
+    value = quarrix.reference(BASE, x=2.0, w=1.5, m=8, k1=1, k2=3, reference_library=reference_library)
+    assert value == float(report["mathematics_text"])
 
 
 def test_limits_are_the_public_headers():

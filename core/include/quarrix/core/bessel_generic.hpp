@@ -212,4 +212,49 @@ Real besselscaled(std::int32_t NORD, Real XARG) {
     return real_ops<Real>::sqrt(static_cast<Real>(pi) * static_cast<Real>(2.0)) * V;
 }
 
+// Where the specified steps and the mathematics they approximate part: the
+// modified Bessel values (the A&S polynomials with binary32 coefficients,
+// the recurrence, the 12-term expansion) and the constants pi and sqrt 2,
+// held as binary64.  A real type whose real_ops provides
+// exact_modified_bessel(z, nu) = e^-z I_nu(z), pi() and sqrt2() evaluates
+// the mathematics instead (reference.hpp); every other type, binary64
+// among them, the steps, with exactly the operations above.
+template <class Real>
+concept exact_bessel_type = requires(Real z) {
+    { real_ops<Real>::exact_modified_bessel(z, 0) };
+    { real_ops<Real>::pi() };
+    { real_ops<Real>::sqrt2() };
+};
+
+// pi, as the steps hold it or exactly.
+template <class Real>
+Real pi_value() {
+    if constexpr (exact_bessel_type<Real>) {
+        return real_ops<Real>::pi();
+    } else {
+        return static_cast<Real>(pi);
+    }
+}
+
+// BESSELMODIFIED(z, nu) = I_nu(z) / e^z, or its exact value.
+template <class Real>
+Real modified_bessel_value(Real XARG, std::int32_t NORD) {
+    if constexpr (exact_bessel_type<Real>) {
+        return real_ops<Real>::exact_modified_bessel(XARG, NORD);
+    } else {
+        return besselmodified(XARG, NORD);
+    }
+}
+
+// BESSELSCALED(nu, z) = sqrt(2 pi) e^-z I_nu(z), or its exact value.
+template <class Real>
+Real scaled_bessel_value(std::int32_t NORD, Real XARG) {
+    if constexpr (exact_bessel_type<Real>) {
+        return real_ops<Real>::sqrt(pi_value<Real>() * static_cast<Real>(2.0)) *
+               real_ops<Real>::exact_modified_bessel(XARG, NORD);
+    } else {
+        return besselscaled(NORD, XARG);
+    }
+}
+
 }  // namespace quarrix::generic

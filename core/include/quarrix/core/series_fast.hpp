@@ -104,7 +104,7 @@ void fn_table(const series_constants<Real>& tables, std::int32_t max_nn, Real A,
     Real BI[max_fn_order];  // order NU at index NU
     const std::int32_t top_order = max_nn - 1 > 1 ? max_nn - 1 : 1;
     for (std::int32_t NU = 0; NU <= top_order; ++NU) {
-        BI[NU] = generic::besselscaled(NU, Z);
+        BI[NU] = generic::scaled_bessel_value(NU, Z);
     }
     Real POW[max_fn_order + 1];  // ipow(SQA/SQC, e) SQA at index e + 1, e = -1..max_nn-1
     for (std::int32_t e = -1; e < max_nn; ++e) {
@@ -122,6 +122,16 @@ void fn_table(const series_constants<Real>& tables, std::int32_t max_nn, Real A,
 }
 
 // ---------------------------------------------------------------- ASUM
+
+// sqrt 2, as the steps hold it (binary64) or exactly.
+template <class Real>
+Real sqrt2_value() {
+    if constexpr (exact_bessel_type<Real>) {
+        return real_ops<Real>::sqrt2();
+    } else {
+        return static_cast<Real>(SQRT2);
+    }
+}
 
 // APROD of ASUM for G = 1..max_g: the running product over I < G of
 // (((BB/SQC) APROD) (4 - odd^2)) / (I+1), signed and divided by
@@ -152,7 +162,7 @@ void gsum_table(const series_constants<Real>& tables, std::int32_t M, Real B, Re
                 Real (*GSUM)[max_j + 1]) {
     Real PW[max_j + 1];
     for (std::int32_t G = 1; G <= M; ++G) {
-        PW[G] = ipow(B / (SQC * SQRT2), -2 * G);
+        PW[G] = ipow(B / (SQC * sqrt2_value<Real>()), -2 * G);
     }
     for (std::int32_t Q = 2; Q <= 2 * M; ++Q) {
         // CPROD after n half-integer steps for each G, n = 0..M-G (the
@@ -313,7 +323,7 @@ void coefficients_from_tables(const series_constants<Real>& tables, std::int32_t
         }
     }
     for (std::int32_t J = 0; J <= M; ++J) {
-        const Real scaled = ipow(B / SQRT2, 2 * J) * TOTAL[J];
+        const Real scaled = ipow(B / sqrt2_value<Real>(), 2 * J) * TOTAL[J];
         Q[J] = (B * scaled) * SQC;
     }
 }
