@@ -46,7 +46,7 @@ if [ "$platform" = win32 ] || [ "$platform" = win64 ]; then
     [ "$got" = "$expected" ] || { echo "FAIL: the archive's quarrix-eval.exe printed '$got'"; exit 1; }
     echo "ok: quarrix-eval.exe from the unpacked archive finds the DLLs beside itself"
     errors=$(printf "$input" | wine "$bin/quarrix-eval.exe" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --error | tr -d '\r')
-    printf '%s\n' "$errors" | grep -q "^binary128: 24.62654127234039776352869273883988$" ||
+    printf '%s\n' "$errors" | grep -q "^mathematics: 24.626540882013172917$" ||
         { echo "FAIL: --error of the archive's quarrix-eval.exe: $errors"; exit 1; }
     echo "ok: its --error"
     wine "$case_runner" "Z:$bin/Quarrix1_2.dll" "Z:$bin/Quarrix1_3.dll" "Z:$source/tests/cases/expected_bits.txt" |
