@@ -1,109 +1,192 @@
 #!/usr/bin/env python3
-"""The accuracy report of DLL_ROUT: for a grid over the Bessel argument Z of
-the two series components and the order M = 0..20, the correct significant
-digits of RES (binary64) against the binary128 twin of the same steps, as
-quarrix-eval --error measures them.  Writes docs/accuracy.md (tables of the
-median and the worst digits per cell) and docs/accuracy.png (the same as
-two heat maps).
+"""The accuracy report: how many significant digits of RES agree with the
+mathematics it approximates (exact modified Bessel functions, the
+reference library), over a grid of Bessel arguments Z and orders M, with
+the split into the approximation of the specified steps and the binary64
+rounding.  Writes docs/accuracy_dll_rout.csv, docs/accuracy_dll_rout12.csv,
+docs/accuracy_tables.md and docs/accuracy.png (python3-matplotlib).
 
-    tools/accuracy_report.py --eval build/linux/bin/quarrix-eval \\
-        --library build/linux/lib/libQuarrix1_3.so [--samples 4]
+    tools/accuracy_report.py --lib build/linux/lib [--samples 4]
+
+Each call: N = 3 components, W = X = 1.  "same Z": the singled-out
+components K1 = 1 and K2 = 2 both at the cell's Z; "mixed Z": K1 at the
+cell's Z, K2 at Z = 2.  B is drawn in 0.7..1.3, C in 0.5..2, and A set so
+that Z = 4 sqrt(A) sqrt(C) / (B^2 X) has the cell's value.
 """
 import argparse
-import concurrent.futures
+import csv
 import math
+import multiprocessing
 import os
 import random
 import statistics
-import subprocess
+import sys
 
-Z_VALUES = [0.25, 0.5, 1.0, 2.0, 3.0, 3.75, 5.0, 7.5, 10.0, 10.5, 15.0, 20.0, 30.0, 50.0]
+Z_VALUES = [0.25, 0.5, 1.0, 2.0, 3.0, 3.7, 3.8, 5.0, 7.5, 9.9, 10.1, 10.5, 12.0, 15.0, 20.0, 30.0, 50.0]
 ORDERS = list(range(21))
+COUNTS = [1, 3, 10, 30, 101]
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+_libraries = {}
 
 
-def component_with_z(z, rng, x):
-    """(A, B, C) with Z = 4 sqrt(A) sqrt(C) / (B^2 X) = z, B and C drawn."""
+def libraries(folder):
+    if not _libraries:
+        sys.path.insert(0, os.path.join(HERE, "..", "python"))
+        import quarrix
+        _libraries["quarrix"] = quarrix
+        _libraries["rout"] = quarrix.load(os.path.join(folder, "libQuarrix1_3.so"))
+        _libraries["rout12"] = quarrix.load(os.path.join(folder, "libQuarrix1_2.so"), routine="DLL_ROUT12")
+        _libraries["reference"] = os.path.join(folder, "libQuarrix_reference.so")
+    return _libraries
+
+
+def component_with_z(z, rng, x=1.0):
     b = rng.uniform(0.7, 1.3)
     c = rng.uniform(0.5, 2.0)
-    a = (z * b * b * x / (4.0 * math.sqrt(c))) ** 2
-    return a, b, c
+    return ((z * b * b * x / (4.0 * math.sqrt(c))) ** 2, b, c)
 
 
-def one_call(tool, library, z, m, sample):
-    rng = random.Random(f"{z}-{m}-{sample}")
-    x = 1.0
-    rows = [component_with_z(z, rng, x), component_with_z(z, rng, x),
-            (rng.uniform(0.5, 2.0), rng.uniform(0.7, 1.3), rng.uniform(0.5, 2.0))]
-    text = "".join(f"{a!r},{b!r},{c!r}\n" for a, b, c in rows)
-    args = [tool, "--library", library, "--error", "--x", repr(x), "--w", "1", "--m", str(m), "--k1", "1",
-            "--k2", "2"]
-    out = subprocess.run(args, input=text, capture_output=True, text=True, check=True).stdout.splitlines()
-    digits = float(out[3].split(": ")[1])
-    return z, m, digits, rows, out[0], out[1].split(": ")[1]
+def rout_call(job):
+    folder, kind, z, m, sample = job
+    lib = libraries(folder)
+    rng = random.Random(f"{kind}-{z}-{m}-{sample}")
+    second = z if kind == "same Z" else 2.0
+    components = [component_with_z(z, rng), component_with_z(second, rng),
+                  (rng.uniform(0.5, 2.0), rng.uniform(0.7, 1.3), rng.uniform(0.5, 2.0))]
+    report = lib["quarrix"].accuracy(components, w=1.0, x=1.0, m=m, k1=1, k2=2, library=lib["rout"],
+                                     reference_library=lib["reference"])
+    return kind, z, m, components, report
+
+
+def rout12_call(job):
+    folder, n, z, sample = job
+    lib = libraries(folder)
+    rng = random.Random(f"rout12-{n}-{z}-{sample}")
+    components = [component_with_z(z, rng) for _ in range(n)]
+    report = lib["quarrix"].accuracy(components, x=1.0, library=lib["rout12"], reference_library=lib["reference"])
+    return n, z, components, report
+
+
+def summary(reports):
+    total = [r["correct_digits"] for r in reports]
+    approximation = [r["approximation_digits"] for r in reports if r["approximation_digits"] is not None]
+    rounding = [r["rounding_digits"] for r in reports if r["rounding_digits"] is not None]
+    return {
+        "samples": len(reports),
+        "median": statistics.median(total),
+        "worst": min(total),
+        "approximation": statistics.median(approximation) if approximation else float("nan"),
+        "rounding": statistics.median(rounding) if rounding else float("nan"),
+        "not_meaningful": sum(not r["meaningful"] for r in reports),
+        "split_not_measured": sum(r["approximation_digits"] is None for r in reports),
+    }
+
+
+def cell_text(s):
+    mark = " ✗" if s["not_meaningful"] * 2 >= s["samples"] else (" !" if s["not_meaningful"] else "")
+    return f"{s['median']:.1f}/{s['worst']:.1f}{mark}"
+
+
+def write_tables(out, cells, cells12, worst):
+    with open(os.path.join(out, "accuracy_dll_rout.csv"), "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["components", "Z", "M", "samples", "median_digits", "worst_digits", "median_approximation_digits",
+                    "median_rounding_digits", "not_meaningful", "split_not_measured"])
+        for (kind, z, m), s in sorted(cells.items()):
+            w.writerow([kind, z, m, s["samples"], f"{s['median']:.2f}", f"{s['worst']:.2f}", f"{s['approximation']:.2f}",
+                        f"{s['rounding']:.2f}", s["not_meaningful"], s["split_not_measured"]])
+    with open(os.path.join(out, "accuracy_dll_rout12.csv"), "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["N", "Z", "samples", "median_digits", "worst_digits", "median_approximation_digits",
+                    "median_rounding_digits", "not_meaningful"])
+        for (n, z), s in sorted(cells12.items()):
+            w.writerow([n, z, s["samples"], f"{s['median']:.2f}", f"{s['worst']:.2f}", f"{s['approximation']:.2f}",
+                        f"{s['rounding']:.2f}", s["not_meaningful"]])
+    lines = ["# Accuracy tables", "",
+             "Generated by `tools/accuracy_report.py`; see [accuracy.md](accuracy.md).  Each cell: median/worst",
+             "correct significant digits of RES against the mathematics; ✗ where half the calls or more are",
+             "not meaningful (wrong sign, off by more than a factor of 2, or a scaled Bessel value off by",
+             "more than 1e-6), ! where some are.", ""]
+    for kind in ("same Z", "mixed Z"):
+        samples = next(s["samples"] for (k, _, _), s in cells.items() if k == kind)
+        lines += [f"## DLL_ROUT, {kind} ({samples} calls per cell)", "",
+                  "| M \\ Z | " + " | ".join(f"{z:g}" for z in Z_VALUES) + " |",
+                  "|---" * (len(Z_VALUES) + 1) + "|"]
+        for m in ORDERS:
+            lines.append(f"| {m} | " + " | ".join(cell_text(cells[(kind, z, m)]) for z in Z_VALUES) + " |")
+        lines.append("")
+    lines += ["## DLL_ROUT, same Z: median digits of the approximation / of the rounding", "",
+              "| M \\ Z | " + " | ".join(f"{z:g}" for z in Z_VALUES) + " |", "|---" * (len(Z_VALUES) + 1) + "|"]
+    for m in ORDERS:
+        lines.append(f"| {m} | " + " | ".join(
+            f"{cells[('same Z', z, m)]['approximation']:.1f} / {cells[('same Z', z, m)]['rounding']:.1f}"
+            for z in Z_VALUES) + " |")
+    samples12 = next(iter(cells12.values()))["samples"]
+    lines += ["", f"## DLL_ROUT12 over N and Z ({samples12} calls per cell)", "",
+              "| N \\ Z | " + " | ".join(f"{z:g}" for z in Z_VALUES) + " |", "|---" * (len(Z_VALUES) + 1) + "|"]
+    for n in COUNTS:
+        lines.append(f"| {n} | " + " | ".join(cell_text(cells12[(n, z)]) for z in Z_VALUES) + " |")
+    lines += ["", "## The worst calls", ""]
+    for digits, kind, z, m, components, report in worst:
+        lines.append(f"- {kind}, Z = {z:g}, M = {m}: RES = {report['res']!r}, mathematics {report['mathematics_text'][:22]}, "
+                     f"{digits:.1f} digits; components {components}" +
+                     (f"; {report['why']}" if report["why"] else ""))
+    with open(os.path.join(out, "accuracy_tables.md"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def plot(out, cells):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    import numpy
+    figure, axes = plt.subplots(1, 2, figsize=(13, 5), sharey=True)
+    edges = numpy.array([math.sqrt(a * b) for a, b in zip(Z_VALUES[:-1], Z_VALUES[1:])])
+    edges = numpy.concatenate([[Z_VALUES[0] ** 2 / edges[0]], edges, [Z_VALUES[-1] ** 2 / edges[-1]]])
+    for axis, key, title in zip(axes, ("median", "worst"), ("median", "worst")):
+        grid = numpy.array([[cells[("same Z", z, m)][key] for z in Z_VALUES] for m in ORDERS])
+        mesh = axis.pcolormesh(edges, numpy.arange(-0.5, 21.5), grid, vmin=0, vmax=16, cmap="viridis", shading="flat")
+        for i, m in enumerate(ORDERS):
+            for j, z in enumerate(Z_VALUES):
+                if cells[("same Z", z, m)]["not_meaningful"] * 2 >= cells[("same Z", z, m)]["samples"]:
+                    axis.text(z, m, "✗", ha="center", va="center", color="white", fontsize=7)
+        axis.set_xscale("log")
+        axis.set_xlabel("Bessel argument Z of the components K1 and K2 (log scale)")
+        axis.set_title(f"DLL_ROUT: {title} correct digits")
+        axis.axvline(3.75, color="white", lw=0.6, ls=":")
+        axis.axvline(10.0, color="white", lw=0.6, ls=":")
+    axes[0].set_ylabel("order M")
+    figure.colorbar(mesh, ax=axes, label="significant digits (✗: not meaningful)")
+    figure.savefig(os.path.join(out, "accuracy.png"), dpi=110, bbox_inches="tight")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--eval", required=True, help="quarrix-eval built with --error")
-    parser.add_argument("--library", required=True, help="the Quarrix1_3 library")
-    parser.add_argument("--samples", type=int, default=4, help="calls per (Z, M) cell")
-    parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "docs"))
+    parser.add_argument("--lib", required=True, help="the folder of the built libraries (a build tree's lib/)")
+    parser.add_argument("--samples", type=int, default=4, help="calls per cell")
+    parser.add_argument("--out", default=os.path.join(HERE, "..", "docs"))
     options = parser.parse_args()
-
-    jobs = [(z, m, s) for z in Z_VALUES for m in ORDERS for s in range(options.samples)]
-    cells = {}
-    worst_cases = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        for z, m, digits, rows, res, wide in pool.map(lambda j: one_call(options.eval, options.library, *j), jobs):
-            cells.setdefault((z, m), []).append(digits)
-            worst_cases.append((digits, z, m, rows, res, wide))
-    median = {key: statistics.median(v) for key, v in cells.items()}
-    worst = {key: min(v) for key, v in cells.items()}
-    worst_cases.sort(key=lambda case: case[0])
-    write_tables(options.out, median, worst, worst_cases[:8], options.samples)
-    write_plot(options.out, median, worst)
-
-
-def table(title, values):
-    lines = [f"| {title} | " + " | ".join(f"M={m}" for m in ORDERS) + " |",
-             "|---|" + "---|" * len(ORDERS)]
-    for z in Z_VALUES:
-        lines.append(f"| Z = {z:g} | " + " | ".join(f"{values[(z, m)]:.1f}" for m in ORDERS) + " |")
-    return "\n".join(lines)
-
-
-def write_tables(out, median, worst, worst_cases, samples):
-    cases = "\n".join(
-        f"| {d:.1f} | {z:g} | {m} | " + "; ".join(f"({a!r}, {b!r}, {c!r})" for a, b, c in rows) +
-        f" | {res} | {wide} |" for d, z, m, rows, res, wide in worst_cases)
-    with open(os.path.join(out, "accuracy_tables.md"), "w") as f:
-        f.write(f"<!-- generated by tools/accuracy_report.py ({samples} calls per cell) -->\n\n")
-        f.write("Median correct significant digits of `DLL_ROUT`:\n\n" + table("median", median) + "\n\n")
-        f.write("Worst correct significant digits of `DLL_ROUT`:\n\n" + table("worst", worst) + "\n\n")
-        f.write("The worst calls found (N = 3, K1 = 1, K2 = 2, W = 1, X = 1; components as (A, B, C)):\n\n"
-                "| digits | Z | M | components | RES | binary128 |\n|---|---|---|---|---|---|\n" + cases + "\n")
-
-
-def write_plot(out, median, worst):
-    import matplotlib
-    matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
-
-    figure, axes = plt.subplots(1, 2, figsize=(13, 5.2), sharey=True)
-    for axis, values, title in ((axes[0], median, "median"), (axes[1], worst, "worst")):
-        grid = [[values[(z, m)] for m in ORDERS] for z in Z_VALUES]
-        image = axis.imshow(grid, origin="lower", aspect="auto", cmap="viridis", vmin=0, vmax=17)
-        axis.set_xticks(range(0, 21, 2), [str(m) for m in range(0, 21, 2)])
-        axis.set_yticks(range(len(Z_VALUES)), [f"{z:g}" for z in Z_VALUES])
-        axis.set_xlabel("order M")
-        axis.set_title(f"DLL_ROUT: {title} correct significant digits")
-        for i, z in enumerate(Z_VALUES):
-            for j, m in enumerate(ORDERS):
-                if j % 2 == 0:
-                    axis.text(j, i, f"{values[(z, m)]:.0f}", ha="center", va="center", fontsize=6, color="white")
-    axes[0].set_ylabel("Bessel argument Z of components K1 and K2")
-    figure.colorbar(image, ax=axes, label="digits")
-    figure.savefig(os.path.join(out, "accuracy.png"), dpi=110, bbox_inches="tight")
+    folder = os.path.abspath(options.lib)
+    jobs = [(folder, kind, z, m, s) for kind in ("same Z", "mixed Z") for z in Z_VALUES for m in ORDERS
+            for s in range(options.samples if kind == "same Z" else max(1, options.samples // 2))]
+    jobs12 = [(folder, n, z, s) for n in COUNTS for z in Z_VALUES for s in range(options.samples)]
+    with multiprocessing.Pool(os.cpu_count() or 2) as pool:
+        results = pool.map(rout_call, jobs, chunksize=1)
+        results12 = pool.map(rout12_call, jobs12)
+    grouped, grouped12 = {}, {}
+    for kind, z, m, components, report in results:
+        grouped.setdefault((kind, z, m), []).append(report)
+    for n, z, components, report in results12:
+        grouped12.setdefault((n, z), []).append(report)
+    cells = {key: summary(v) for key, v in grouped.items()}
+    cells12 = {key: summary(v) for key, v in grouped12.items()}
+    worst = sorted(((r["correct_digits"], kind, z, m, c, r) for kind, z, m, c, r in results
+                    if r["meaningful"] and z < 10), key=lambda t: t[0])[:5]
+    write_tables(options.out, cells, cells12, worst)
+    plot(options.out, cells)
+    flagged = sum(not r["meaningful"] for *_, r in results)
+    print(f"{len(results)} DLL_ROUT calls ({flagged} not meaningful), {len(results12)} DLL_ROUT12 calls")
 
 
 if __name__ == "__main__":
