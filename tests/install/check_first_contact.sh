@@ -34,6 +34,38 @@ expect_result() {  # expect_result WHAT OUTPUT
     echo "ok: $1"
 }
 
+# The shell blocks of the README's "Install and first use", as they stand.
+readme_block() {  # readme_block N: the N-th sh block of that section
+    python3 - "$source/README.md" "$1" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1]).read()
+section = text[text.index("## Install and first use"):text.index("## Host kits")]
+print(re.findall(r"```sh\n(.*?)```", section, re.S)[int(sys.argv[2])], end="")
+PYTHON
+}
+
+echo "--- 0. the README's commands as they stand"
+# Its folder layout: build/main (here the build under test) and python/
+# (copied: the wheel's build writes beside its sources).
+mkdir -p "$work/repo/build" "$work/readme-prefix"
+ln -s "$build" "$work/repo/build/main"
+cp -r "$source/python" "$work/repo/python"
+rm -rf "$work/repo/python/build" "$work/repo/python/quarrix.egg-info"
+readme_out=$(cd "$work/repo" && clean env PREFIX="$work/readme-prefix" bash -euo pipefail -c "$(readme_block 0)")
+expect_result "the README's install commands (the last line, after cmake's own)" "$(printf '%s\n' "$readme_out" | tail -1)"
+python3 - "$source/README.md" "$work/elsewhere/app.c" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1]).read()
+start = text.index("### C and C++")
+open(sys.argv[2], "w").write(re.search(r"```c\n(.*?)```", text[start:], re.S).group(1))
+PYTHON
+readme_out=$(clean env PREFIX="$work/readme-prefix" bash -euo pipefail -c "$(readme_block 1)")
+expect_result "the README's pkg-config commands" "$readme_out"
+readme_out=$(cd "$work/repo" && clean bash -euo pipefail -c "$(readme_block 2)")
+[ "$(printf '%s\n' "$readme_out" | tail -1)" = "0.7631097637353054" ] || { echo "FAIL: the README's Python commands printed '$readme_out'"; exit 1; }
+echo "ok: the README's Python commands"
+rm -f "$work/elsewhere/app" "$work/elsewhere/app.c"
+
 echo "--- 1. a relocated prefix"
 cmake --install "$build" --prefix "$work/installed" >/dev/null
 mv "$work/installed" "$work/moved"
