@@ -11,13 +11,13 @@ command -v perf >/dev/null || { echo "profile_fast_path.sh needs perf (Debian: l
 
 # The stages as separate functions, so that perf can tell them apart.
 sed -E 's/^void (fn_table|asum_table|gsum_table|fsum_table|coefficients_from_tables)\(/__attribute__((noinline)) void \1(/' \
-    "$root/core/include/quarrix/core/series_fast.hpp" > "$work/series_generic.hpp"
+    "$root/core/include/quarrix/core/series_fast.hpp" > "$work/series_fast_profiled.hpp"
 cat > "$work/profile.cpp" <<'CPP'
-#include "series_generic.hpp"
+#include "series_fast_profiled.hpp"
 int main() {
     double Q[21], sum = 0;
     for (int i = 0; i < 3000; ++i) {
-        quarrix::generic::series_coefficients(quarrix::SERIES_BINARY64_CONSTANTS(), 20, 1.1 + i * 1e-6, 0.9, 1.3, 0.7, Q);
+        quarrix::generic::series_coefficients(quarrix::series_binary64_constants(), 20, 1.1 + i * 1e-6, 0.9, 1.3, 0.7, Q);
         sum += Q[20];
     }
     return sum > 0 ? 0 : 1;
