@@ -44,26 +44,11 @@ int assess_into(const quarrix::reference::call& call, double res, quarrix_accura
     }
 }
 
-}  // namespace
-
-extern "C" QUARRIX_REFERENCE_EXPORT int quarrix_reference_dll_rout12(int32_t n, const double* a, const double* b,
-                                                                      const double* c, double x, double res,
-                                                                      quarrix_accuracy* out) {
+// The call as the reference takes it.
+quarrix::reference::call call_of(bool convolution, int32_t n, const double* a, const double* b, const double* c,
+                                 double w, double x, int32_t m, int32_t k1, int32_t k2) {
     quarrix::reference::call call;
-    call.convolution = false;
-    call.N = n;
-    call.A = a;
-    call.B = b;
-    call.C = c;
-    call.X = x;
-    return assess_into(call, res, out);
-}
-
-extern "C" QUARRIX_REFERENCE_EXPORT int quarrix_reference_dll_rout(int32_t n, const double* a, const double* b,
-                                                                    const double* c, double w, double x, int32_t m,
-                                                                    int32_t k1, int32_t k2, double res,
-                                                                    quarrix_accuracy* out) {
-    quarrix::reference::call call;
+    call.convolution = convolution;
     call.N = n;
     call.A = a;
     call.B = b;
@@ -73,5 +58,20 @@ extern "C" QUARRIX_REFERENCE_EXPORT int quarrix_reference_dll_rout(int32_t n, co
     call.M = m;
     call.K1 = k1;
     call.K2 = k2;
-    return assess_into(call, res, out);
+    return call;
+}
+
+}  // namespace
+
+extern "C" QUARRIX_REFERENCE_EXPORT int quarrix_reference_dll_rout12(int32_t n, const double* a, const double* b,
+                                                                      const double* c, double x, double res,
+                                                                      quarrix_accuracy* out) {
+    return assess_into(call_of(false, n, a, b, c, 1.0, x, 0, 1, 2), res, out);
+}
+
+extern "C" QUARRIX_REFERENCE_EXPORT int quarrix_reference_dll_rout(int32_t n, const double* a, const double* b,
+                                                                    const double* c, double w, double x, int32_t m,
+                                                                    int32_t k1, int32_t k2, double res,
+                                                                    quarrix_accuracy* out) {
+    return assess_into(call_of(true, n, a, b, c, w, x, m, k1, k2), res, out);
 }
