@@ -423,18 +423,21 @@ struct Evaluation {
 };
 
 // The reason the call cannot be made, if any: no components, M outside
-// -1..20, K1 or K2 outside the components given (M >= 0).
-std::optional<std::string> index_problem(const Evaluation& e, bool convolution, const std::string& prefix) {
+// -1..20, K1 or K2 outside the components given (M >= 0); after PREFIX,
+// naming M, K1 and K2 as the options (--m) or as the batch columns (M).
+std::optional<std::string> index_problem(const Evaluation& e, bool convolution, const std::string& prefix,
+                                         bool as_options) {
     if (e.n == 0) {
-        return prefix == "--" ? "no components in the input" : prefix + "no components";
+        return prefix.empty() ? "no components in the input" : prefix + "no components";
     }
     if (!convolution || e.m == -1) {
         return std::nullopt;
     }
+    const char* const m_name = as_options ? "--m" : "M";
     if (e.m < -1 || e.m > max_order) {
-        return prefix + "M " + std::to_string(e.m) + " is outside -1.." + std::to_string(max_order);
+        return prefix + m_name + " " + std::to_string(e.m) + " is outside -1.." + std::to_string(max_order);
     }
-    for (const auto& [name, k] : {std::pair{"K1", e.k1}, std::pair{"K2", e.k2}}) {
+    for (const auto& [name, k] : {std::pair{as_options ? "--k1" : "K1", e.k1}, std::pair{as_options ? "--k2" : "K2", e.k2}}) {
         if (k < 1 || k > e.n) {
             return prefix + name + " " + std::to_string(k) + " is outside 1.." + std::to_string(e.n) +
                    " (the components given)";
@@ -558,13 +561,8 @@ void evaluate_once(const Options& options, const std::vector<csv_record>& record
     e.m = options.m.value_or(0);
     e.k1 = options.k1.value_or(1);
     e.k2 = options.k2.value_or(2);
-    if (auto problem = index_problem(e, options.convolution, "--")) {
-        std::string text = *problem;
-        if (text.rfind("--", 0) == 0) {
-            std::transform(text.begin() + 2, text.begin() + 4, text.begin() + 2,
-                           [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-        }
-        fail(text);
+    if (auto problem = index_problem(e, options.convolution, "", true)) {
+        fail(*problem);
     }
     const Routine routine{options.convolution, address};
     const std::optional<double> res = routine(e);
@@ -739,7 +737,7 @@ std::optional<std::string> evaluation_of(const csv_record& record, const BatchCo
         }
         e.n = i + 1;
     }
-    return index_problem(e, options.convolution, "line " + std::to_string(record.line) + ": ");
+    return index_problem(e, options.convolution, "line " + std::to_string(record.line) + ": ", false);
 }
 
 // The processors this program may use.

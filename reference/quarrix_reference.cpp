@@ -24,10 +24,9 @@ int assess_into(const quarrix::reference::call& call, double res, quarrix_accura
     std::memset(out, 0, sizeof *out);
     try {
         const quarrix::reference::accuracy a = quarrix::reference::assess(call, res);
-        std::string text;
         out->res = res;
-        out->mathematics = quarrix::reference::mathematics_value(call, &text);
-        copy_text(out->mathematics_text, sizeof out->mathematics_text, text);
+        out->mathematics = a.mathematics_binary64;
+        copy_text(out->mathematics_text, sizeof out->mathematics_text, a.mathematics_40);
         copy_text(out->steps_text, sizeof out->steps_text, a.steps);
         out->total_digits = a.total_digits;
         out->approximation_digits = a.approximation_digits;

@@ -150,6 +150,8 @@ accuracy assess(const call& c, double res) {
     const mathematics_real mathematics = evaluate<mathematics_real>(c);
     const steps_real steps = evaluate<steps_real>(c);
     a.mathematics = text_of(mathematics, 20);
+    a.mathematics_40 = text_of(mathematics, 40);
+    a.mathematics_binary64 = static_cast<double>(mathematics);
     a.steps = text_of(steps, 20);
     const mathematics_real res_wide = res;
     a.total_digits = digits_of(res_wide, mathematics, 17.0);

@@ -266,18 +266,18 @@ def _is_component_set(value: Any) -> bool:
     return False
 
 
-def _reals(values: Any, what: str, count: Optional[int]):
+def _reals(values: Any, what: str, count: int):
     """VALUES (a number or a one-dimensional sequence) as a float64 array of
     COUNT entries, a single number repeated."""
     import numpy
 
     if numpy.ndim(values) == 0:
         scalar = _real(values.item() if hasattr(values, "item") else values, what)
-        return numpy.full(count if count is not None else 1, scalar, dtype=numpy.float64)
+        return numpy.full(count, scalar, dtype=numpy.float64)
     array = numpy.asarray(values)
     if array.ndim != 1:
         raise ValueError(f"{what} must be a number or a one-dimensional sequence, not {array.ndim}-dimensional")
-    if array.dtype.kind == "b" or array.dtype.kind not in "iuf":
+    if array.dtype.kind not in "iuf":  # bools, strings, objects: named entry by entry
         for index, value in enumerate(values):
             _real(value, f"{what}[{index}]")  # names the first entry refused
     return numpy.ascontiguousarray(array, dtype=numpy.float64)
@@ -296,7 +296,7 @@ def _length(values: Any) -> Optional[int]:
     return None if numpy.ndim(values) == 0 else len(values)
 
 
-def _prepared_sets(component_sets: Any, count: Optional[int]):
+def _prepared_sets(component_sets: Any):
     """The host arrays of every evaluation: (N, A, B, C) per set, one for all
     evaluations when a single set is given."""
     if _is_component_set(component_sets):
@@ -338,14 +338,13 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
     """
     import numpy
 
-    sets, set_count = _prepared_sets(component_sets, None)
+    sets, set_count = _prepared_sets(component_sets)
     count = _count_of(set_count, _length(x))
     xs = _reals(x, "X", count)
     res = numpy.full(count, math.nan)
     routine = _library(library, "DLL_ROUT12").address_routine
     x_base, res_base = xs.ctypes.data, res.ctypes.data
     sizes = [ctypes.c_int32(n) for n, _, _, _ in sets]
-    keep = (sizes, sets)  # the buffers stay alive while their addresses are used
     hosts = [(ctypes.addressof(size), ctypes.addressof(a), ctypes.addressof(b), ctypes.addressof(c))
              for size, (_, a, b, c) in zip(sizes, sets)]
 
@@ -359,8 +358,7 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
                 n, a, b, c = hosts[i]
                 routine(n, a, b, c, x_base + 8 * i, None, res_base + 8 * i)
 
-    _run_spread(count, 1 if threads is None else threads, run_range)
-    del keep
+    _run_spread(count, 1 if threads is None else threads, run_range)  # sizes and sets outlive the calls
     return res
 
 
@@ -382,7 +380,7 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     import numpy
 
     m, k1, k2 = _order(m, "M"), _order(k1, "K1"), _order(k2, "K2")
-    sets, set_count = _prepared_sets(component_sets, None)
+    sets, set_count = _prepared_sets(component_sets)
     for n, _, _, _ in sets:
         k1_used, k2_used = _checked_orders(m, k1, k2, n)
     count = _count_of(set_count, _length(w), _length(x))
@@ -392,7 +390,6 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     w_base, x_base, res_base = ws.ctypes.data, xs.ctypes.data, res.ctypes.data
     sizes = [ctypes.c_int32(n) for n, _, _, _ in sets]
     orders = [ctypes.c_int32(m), ctypes.c_int32(k1_used), ctypes.c_int32(k2_used)]
-    keep = (sizes, sets, orders)  # the buffers stay alive while their addresses are used
     m_at, k1_at, k2_at = (ctypes.addressof(v) for v in orders)
     hosts = [(ctypes.addressof(size), ctypes.addressof(a), ctypes.addressof(b), ctypes.addressof(c))
              for size, (_, a, b, c) in zip(sizes, sets)]
@@ -404,8 +401,7 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
 
     if threads is None and m < _SPREAD_FROM_ORDER:
         threads = 1
-    _run_spread(count, threads, run_range)
-    del keep
+    _run_spread(count, threads, run_range)  # sizes, sets and orders outlive the calls
     return res
 
 

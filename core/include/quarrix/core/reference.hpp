@@ -16,7 +16,7 @@
 // digits the cancellation costs (binary128's 34 are not enough at M = 20).
 // Measured at M = 20 with Z from 1 to 9.9 and both component kinds: 100
 // digits agree with 150 to 84 digits or more, so the 100-digit values are
-// exact for every digit reported; a call at M = 20 takes about 0.5 s.
+// exact for every digit reported; a call at M = 20 takes 0.5 to 0.8 s.
 // The total error of RES against the mathematics splits into the
 // approximation error (steps against mathematics) and the rounding loss
 // (RES against steps).
@@ -156,6 +156,8 @@ struct call {
 struct accuracy {
     double res = 0.0;
     std::string mathematics;         // the value RES approximates, 20 digits
+    std::string mathematics_40;      // the same, 40 digits
+    double mathematics_binary64 = 0.0;  // the same, rounded once to binary64
     std::string steps;               // the specified steps' value, 20 digits
     double total_digits = 0.0;       // RES against the mathematics
     double approximation_digits = 0.0;  // steps against the mathematics
