@@ -1,12 +1,16 @@
-// The core's correctly rounded exponential against the C library's, over
-// arguments typical of the Bessel functions (|x| up to a few hundred) and
-// over the whole range.
+// The core's correctly rounded exponential against the C library's, side by
+// side over arguments typical of the Bessel functions (|x| up to 40) and
+// over the whole range: the dispatched call, each quick-path variant, and
+// the precise path alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <random>
 #include <vector>
 
+#include "quarrix/core/cpu_features.hpp"
 #include "quarrix/core/exp.hpp"
 
 namespace {
@@ -21,13 +25,12 @@ std::vector<double> arguments(double low, double high) {
     return xs;
 }
 
-template <double (*Exp)(double)>
-void run(benchmark::State& state, double low, double high) {
+void run(benchmark::State& state, double (*exp)(double), double low, double high) {
     const std::vector<double> xs = arguments(low, high);
     for (auto _ : state) {
         double sum = 0.0;
         for (const double x : xs) {
-            sum += Exp(x);
+            sum += exp(x);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -36,18 +39,39 @@ void run(benchmark::State& state, double low, double high) {
 
 double c_library_exp(double x) { return std::exp(x); }
 
-void BM_QuarrixExp(benchmark::State& state) { run<quarrix::correctly_rounded_exp>(state, -40.0, 40.0); }
-void BM_CLibraryExp(benchmark::State& state) { run<c_library_exp>(state, -40.0, 40.0); }
-void BM_QuarrixExpWholeRange(benchmark::State& state) { run<quarrix::correctly_rounded_exp>(state, -700.0, 700.0); }
-void BM_CLibraryExpWholeRange(benchmark::State& state) { run<c_library_exp>(state, -700.0, 700.0); }
-void BM_QuarrixExpPrecisePath(benchmark::State& state) { run<quarrix::exp_detail::precise_path>(state, -40.0, 40.0); }
+struct exp_variant {
+    const char* name;
+    double (*exp)(double);
+};
 
-BENCHMARK(BM_QuarrixExp);
-BENCHMARK(BM_CLibraryExp);
-BENCHMARK(BM_QuarrixExpWholeRange);
-BENCHMARK(BM_CLibraryExpWholeRange);
-BENCHMARK(BM_QuarrixExpPrecisePath);
+void register_all() {
+    const bool has_fma = (quarrix::supported_cpu_features() & quarrix::feature_fma) != 0;
+    const exp_variant variants[] = {
+        {"glibc exp", c_library_exp},
+        {"quarrix exp (dispatched)", quarrix::correctly_rounded_exp},
+        {"quarrix exp without FMA", quarrix::exp_detail::exp_without_fma},
+        {"quarrix exp with FMA", has_fma ? quarrix::exp_detail::exp_with_fma : nullptr},
+        {"quarrix precise path alone", quarrix::exp_detail::precise_path},
+    };
+    for (const auto& [low, high] : {std::pair{-40.0, 40.0}, std::pair{-700.0, 700.0}}) {
+        for (const exp_variant& variant : variants) {
+            if (variant.exp == nullptr) {
+                continue;
+            }
+            char name[96];
+            std::snprintf(name, sizeof name, "%s [%g, %g]", variant.name, low, high);
+            benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { run(state, variant.exp, low, high); });
+        }
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    register_all();
+    std::printf("exponential variant in use: %s\n", quarrix::cpu_features_name(quarrix::active_cpu_features()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,8 @@
 // The exponential against MPFR (mpfr_exp at 53 bits, round to nearest,
 // with binary64's exponent range and subnormals): the IEEE special values,
-// the hardest cases near rounding boundaries and how the rounding test
-// routes them, and a sweep of 10^7 arguments over the whole range.
+// the hardest cases near rounding boundaries and how each rounding test
+// routes them, the quick paths' error bounds, and a sweep of 10^7
+// arguments over the whole range for each variant (with and without FMA).
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -11,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "quarrix/core/cpu_features.hpp"
 #include "quarrix/core/exp.hpp"
 #include "support/test_support.hpp"
 
@@ -139,39 +141,110 @@ const HardCase searched_hard_cases[] = {
 #include "exp_hard_cases.inc"
 };
 
-TEST(ExpHardCases, RoundingTestRoutesNearBoundaryCasesToThePrecisePath) {
+bool has_fma() {
+    return (quarrix::supported_cpu_features() & quarrix::feature_fma) != 0;
+}
+
+// A path with a rounding test, and the relative error it allows.
+struct CertifyingPath {
+    const char* name;
+    bool (*path)(double, double&);
+    double allowance;
+    bool needs_fma;
+};
+
+const CertifyingPath certifying_paths[] = {
+    {"quick path without FMA", quarrix::exp_detail::quick_path, 0x1.8p-60, false},
+    {"quick path with FMA", quarrix::exp_detail::quick_path_fma, 0x1p-68, true},
+    {"double-double path", quarrix::exp_detail::double_double_path, 0x1p-86, false},
+};
+
+// Every path certifies only correct values, refuses the arguments within
+// half its allowance of a rounding boundary and certifies those beyond
+// twice it; the precise path and the whole function are right for all.
+TEST(ExpHardCases, RoundingTestsRouteNearBoundaryCasesOn) {
     Reference reference;
-    constexpr double allowance = 0x1p-86;  // the fast path's error allowance
-    int routed_precise = 0;
-    int certified_fast = 0;
     std::vector<double> cases = boundary_cases();
     for (const HardCase& c : searched_hard_cases) {
         cases.push_back(c.x);
     }
-    for (const double x : cases) {
-        const double distance = reference.distance_to_midpoint(x);
-        double fast = 0.0;
-        const bool certified = quarrix::exp_detail::fast_path(x, fast);
-        const double want = reference.exp(x);
-        EXPECT_EQ(bits_of(correctly_rounded_exp(x)), bits_of(want)) << "x = " << hex(x);
-        EXPECT_EQ(bits_of(quarrix::exp_detail::precise_path(x)), bits_of(want)) << "x = " << hex(x);
-        if (distance < allowance / 2) {
-            EXPECT_FALSE(certified) << "x = " << hex(x) << " lies " << distance << " from a midpoint";
+    for (const CertifyingPath& path : certifying_paths) {
+        if (path.needs_fma && !has_fma()) {
+            std::printf("%s: this processor has no FMA\n", path.name);
+            continue;
         }
-        if (distance > allowance * 2) {
-            EXPECT_TRUE(certified) << "x = " << hex(x) << " lies " << distance << " from a midpoint";
+        int routed_on = 0;
+        int certified_here = 0;
+        for (const double x : cases) {
+            const double distance = reference.distance_to_midpoint(x);
+            double value = 0.0;
+            const bool certified = path.path(x, value);
+            const double want = reference.exp(x);
+            EXPECT_EQ(bits_of(correctly_rounded_exp(x)), bits_of(want)) << "x = " << hex(x);
+            EXPECT_EQ(bits_of(quarrix::exp_detail::precise_path(x)), bits_of(want)) << "x = " << hex(x);
+            if (distance < path.allowance / 2) {
+                EXPECT_FALSE(certified) << path.name << ": x = " << hex(x) << " lies " << distance << " from a midpoint";
+            }
+            if (distance > path.allowance * 2) {
+                EXPECT_TRUE(certified) << path.name << ": x = " << hex(x) << " lies " << distance << " from a midpoint";
+            }
+            if (certified) {
+                EXPECT_EQ(bits_of(value), bits_of(want)) << path.name << ": x = " << hex(x);
+                ++certified_here;
+            } else {
+                ++routed_on;
+            }
         }
-        if (certified) {
-            EXPECT_EQ(bits_of(fast), bits_of(want)) << "x = " << hex(x);
-            ++certified_fast;
-        } else {
-            ++routed_precise;
-        }
+        EXPECT_GE(routed_on, 10) << path.name;
+        EXPECT_GT(certified_here, 20) << path.name;
+        std::printf("%s: %d near-boundary cases routed on, %d certified\n", path.name, routed_on, certified_here);
     }
-    EXPECT_GE(routed_precise, 10);
-    EXPECT_GT(certified_fast, 20);
-    std::printf("near-boundary cases: %d routed to the precise path, %d certified by the fast path\n",
-                routed_precise, certified_fast);
+}
+
+// The quick paths' sums hi + lo against e^x, relative to the table value
+// as the allowance is: the largest error seen must stay below the proven
+// bound (2^-60.3 without FMA, 2^-69.5 with), which the allowance exceeds.
+TEST(ExpQuickPaths, ErrorStaysBelowTheBound) {
+    struct Row {
+        const char* name;
+        quarrix::exp_detail::quick_sum (*sum)(double);
+        double bound;
+        bool needs_fma;
+    };
+    const Row rows[] = {
+        {"without FMA", quarrix::exp_detail::quick_path_sum, std::exp2(-60.3), false},
+        {"with FMA", quarrix::exp_detail::quick_path_fma_sum, std::exp2(-69.5), true},
+    };
+    mpfr_t exact, sum;
+    mpfr_init2(exact, 200);
+    mpfr_init2(sum, 200);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> anywhere(-707.0, 709.0);
+    for (const Row& row : rows) {
+        if (row.needs_fma && !has_fma()) {
+            continue;
+        }
+        double worst = 0.0;
+        for (int i = 0; i < 200000; ++i) {
+            const double x = i % 2 == 0 ? anywhere(random) : std::ldexp(anywhere(random), -(i % 40));
+            const quarrix::exp_detail::quick_sum q = row.sum(x);
+            mpfr_set_d(exact, x, MPFR_RNDN);
+            mpfr_exp(exact, exact, MPFR_RNDN);
+            mpfr_div_2si(exact, exact, q.scale, MPFR_RNDN);
+            mpfr_set_d(sum, q.hi, MPFR_RNDN);
+            mpfr_add_d(sum, sum, q.lo, MPFR_RNDN);
+            mpfr_sub(sum, sum, exact, MPFR_RNDN);
+            // relative to the table value, which q.error is a multiple of
+            const double table_value = q.error / (row.needs_fma ? 0x1p-68 : 0x1.8p-60);
+            const double relative = std::fabs(mpfr_get_d(sum, MPFR_RNDN)) / table_value;
+            worst = std::fmax(worst, relative);
+        }
+        std::printf("quick path %s: largest relative error 2^%.2f (bound 2^%.1f)\n", row.name, std::log2(worst),
+                    std::log2(row.bound));
+        EXPECT_LT(worst, row.bound) << row.name;
+    }
+    mpfr_clear(exact);
+    mpfr_clear(sum);
 }
 
 TEST(ExpHardCases, SearchedDistancesAreTheMpfrDistances) {
@@ -271,27 +344,47 @@ TEST(ExpSweep, TenMillionArgumentsAgreeWithMpfr) {
         {"subnormal results", 200000, subnormal_results},
         {"integers, halves, multiples of ln 2", 2 * (746 + 710) + 1 + 2100 * 65, integers_halves_and_ln2_multiples},
     };
+    struct Variant {
+        const char* name;
+        double (*exp)(double);
+    };
+    std::vector<Variant> variants = {{"without FMA", quarrix::exp_detail::exp_without_fma},
+                                     {"dispatched", correctly_rounded_exp}};
+    if (has_fma()) {
+        variants.push_back({"with FMA", quarrix::exp_detail::exp_with_fma});
+    } else {
+        std::printf("this processor has no FMA: the FMA variant is not swept\n");
+    }
     Reference reference;
     std::mt19937_64 random(1);
     long total = 0;
-    long total_mismatches = 0;
+    std::vector<long> total_mismatches(variants.size());
     for (const Family& family : families) {
-        long mismatches = 0;
+        std::vector<long> mismatches(variants.size());
         for (long i = 0; i < family.count; ++i) {
             const double x = family.draw(random, i);
-            const double got = correctly_rounded_exp(x);
             const double want = reference.exp(x);
-            if (bits_of(got) != bits_of(want) && ++mismatches <= 5) {
-                ADD_FAILURE() << family.name << ": x = " << hex(x) << " gives " << hex(got) << ", MPFR " << hex(want);
+            for (std::size_t v = 0; v < variants.size(); ++v) {
+                const double got = variants[v].exp(x);
+                if (bits_of(got) != bits_of(want) && ++mismatches[v] <= 5) {
+                    ADD_FAILURE() << variants[v].name << ", " << family.name << ": x = " << hex(x) << " gives "
+                                  << hex(got) << ", MPFR " << hex(want);
+                }
             }
         }
-        std::printf("%-40s %8ld arguments, %ld mismatches\n", family.name, family.count, mismatches);
+        std::printf("%-40s %8ld arguments", family.name, family.count);
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            std::printf(", %ld mismatches %s", mismatches[v], variants[v].name);
+            total_mismatches[v] += mismatches[v];
+        }
+        std::printf("\n");
         total += family.count;
-        total_mismatches += mismatches;
     }
-    std::printf("%-40s %8ld arguments, %ld mismatches\n", "total", total, total_mismatches);
+    std::printf("%-40s %8ld arguments\n", "total", total);
     EXPECT_GE(total, 10000000);
-    EXPECT_EQ(total_mismatches, 0);
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        EXPECT_EQ(total_mismatches[v], 0) << variants[v].name;
+    }
 }
 
 }  // namespace

@@ -1,20 +1,37 @@
 // A correctly rounded binary64 exponential from plain binary64 operations.
 //
-// Fast path.  x = k ln(2)/256 + r with k = round(256 x / ln 2), so that
-// e^x = 2^(k div 256) * 2^((k mod 256)/256) * e^r and |r| <= ln(2)/512
+// Every path reduces x = k ln(2)/256 + r with k = round(256 x / ln 2), so
+// that e^x = 2^(k div 256) * 2^((k mod 256)/256) * e^r and |r| <= ln(2)/512
 // (about 2^-9.5).  With ln(2)/256 held as three parts, the first two of 32
 // bits, x - k part1 and k part2 are exact and r is formed as a
 // double-double with an absolute error below 2^-106.  2^(j/256) comes from
-// a double-double table (relative error below 2^-106) and e^r from its
-// Taylor polynomial of degree 8 (truncation below r^9/9! < 2^-103), the
+// a double-double table T = Th + Tl (relative error below 2^-106).  Each
+// path then gives e^x as a sum hi + lo with a proven relative error bound;
+// if every value within that bound rounds to the same double, that double
+// is the correctly rounded e^x, and otherwise the next path decides.
+//
+// Quick path.  e^r - 1 = r + r^2 (1/2 + r/6 + r^2/24 + r^3/120 + r^4/720)
+// (truncation below r^7/5040 < 2^-78) in binary64, and
+// e^x ~ Th + (Tl + Th (e^r - 1)).  Without FMA four roundings of
+// about 2^-62.4 each (of e^r - 1, of its product with Th, of the sum, and
+// the omitted Tl (e^r - 1)), with the omitted rl rh, bound the error by
+// 2^-60.3 relative (2^-61.0 is the largest seen against MPFR); the test
+// allows 2^-59.4 and sends 1.7 % of the arguments on.  With FMA
+// the leading product Th r is split exactly, hi = fl(Th + Th r) and its
+// rounding error recovered by a second FMA, which leaves errors of
+// below 2^-69.5 (2^-71.1 seen; the test allows 2^-68 and sends 0.004 %
+// on).  The
+// variant is chosen by the processor (cpu_features.hpp); both return the
+// correctly rounded value, so the bits do not depend on the choice.
+//
+// Double-double path.  e^r from its Taylor polynomial of degree 8 (truncation below r^9/9! < 2^-103), the
 // terms of degree 4 and up in binary64 (they are below 2^-42 and their
 // rounding adds at most about 2^-92), the lower terms from exact products
 // and sums with a binary64 tail (about 2^-100).  The product's relative
 // error is thus below 2^-91 (2^-93.0 is the largest seen against MPFR
-// over 2 10^6 arguments); the rounding test allows 2^-86.  If every value within that bound
-// rounds to the same double, it is the correctly rounded e^x; otherwise
-// (about once in 2^32 random arguments), or when the result may be
-// subnormal, the precise path decides.
+// over 2 10^6 arguments); the rounding test allows 2^-86, and fails about
+// once in 2^32 random arguments.  When the result may be subnormal, both
+// fast paths leave it to the precise path.
 //
 // Precise path.  x = k ln 2 + r with 0 <= r < ln 2 in 256-bit fixed point
 // (ln 2 truncated below 2^-256, x exact down to 2^-256), e^r by its Taylor
@@ -25,9 +42,11 @@
 // therefore correct.  Results in the subnormal range are rounded to the
 // subnormal grid directly, so nothing rounds twice.
 //
-// No fused multiply-add, no long double, no x87: the same bits with or
-// without hardware FMA, on 32-bit and 64-bit targets alike.
+// No long double and no x87: the same bits with or without hardware FMA,
+// on 32-bit and 64-bit targets alike.
 #include "quarrix/core/exp.hpp"
+
+#include "quarrix/core/cpu_features.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -103,8 +122,74 @@ double_double multiply(double_double a, double_double b) {
 // 1/6 as a double-double; 1/2 and 1 are exact.
 constexpr double_double one_sixth = {0x1.5555555555555p-3, 0x1.5555555555555p-57};
 
-// Relative error allowed for the fast path's value (its bound is 2^-91).
-constexpr double fast_path_error = 0x1p-86;
+// Relative errors allowed by the rounding tests (the bounds are 2^-60.4,
+// 2^-70 and 2^-91).
+constexpr double quick_path_error = 0x1.8p-60;  // 2^-59.4
+constexpr double quick_path_fma_error = 0x1p-68;
+constexpr double double_double_path_error = 0x1p-86;
+
+constexpr double rounding_shift = 0x1.8p52;  // adding it rounds to an integer
+
+// k = round(256 x / ln 2), and k split into the power of two and the
+// table index.
+struct reduction {
+    double k;
+    std::int32_t scale;  // floor(k / 256)
+    std::int32_t j;      // k mod 256
+};
+
+reduction reduce(double x) {
+    const double k = (x * inv_ln2_256 + rounding_shift) - rounding_shift;
+    const std::int32_t index = static_cast<std::int32_t>(k);
+    return {k, index >> 8, index & 255};
+}
+
+// hi + lo rounded and scaled by 2^scale, when every value within ERROR of
+// hi + lo rounds alike.  The scaling is exact, or overflows exactly when
+// the rounded value does; scale >= -1021 keeps the result normal.
+bool certified_result(double hi, double lo, double error, std::int32_t scale, double& result) {
+    const double upper = hi + (lo + error);
+    const double lower = hi + (lo - error);
+    if (upper != lower) {
+        return false;
+    }
+    result = scale > 1000 ? (upper * power_of_two(scale - 64)) * 0x1p64 : upper * power_of_two(scale);
+    return true;
+}
+
+// r = x - k ln(2)/256 as an unnormalised sum hi + lo for the quick paths:
+// the two-sum of the exact x - k part1 and -k part2, with -k part3 added
+// to the tail only (|lo| <= 2^-54.3), which spares the chain of a final
+// renormalisation.
+double_double quick_reduced_argument(double x, double k) {
+    const double t = x - k * ln2_256_part1;
+    const double_double r = two_sum(t, -(k * ln2_256_part2));
+    return {r.hi, r.lo - k * ln2_256_part3};
+}
+
+// e^r - 1 - r.hi for r = rh + rl, |rh| <= 2^-9.4:
+// rl + rh^2 (1/2 + rh/6 + rh^2/24 + rh^3/120 + rh^4/720), the polynomial
+// by Estrin's scheme (its chain is two multiply-add steps shorter than
+// Horner's).  The omitted rl rh is below 2^-63.7.
+double expm1_beyond_linear(double_double r) {
+    const double x = r.hi;
+    const double square = x * x;
+    const double low = 0.5 + x * (1.0 / 6.0);
+    const double high = (1.0 / 24.0 + x * (1.0 / 120.0)) + square * (1.0 / 720.0);
+    return r.lo + square * (low + square * high);
+}
+
+// The same with fused multiply-adds, and rl (1 + rh) for rl.
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+inline double expm1_beyond_linear_fma(double_double r) {
+    const double x = r.hi;
+    const double square = x * x;
+    const double low = __builtin_fma(x, 1.0 / 6.0, 0.5);
+    const double high = __builtin_fma(square, 1.0 / 720.0, __builtin_fma(x, 1.0 / 120.0, 1.0 / 24.0));
+    return __builtin_fma(square, __builtin_fma(square, high, low), __builtin_fma(r.lo, x, r.lo));
+}
 
 // r = x - k ln(2)/256 as a double-double.
 double_double reduced_argument(double x, double k) {
@@ -334,26 +419,73 @@ double round_scaled(const fixed_point& s, int k) {
 
 namespace exp_detail {
 
-bool fast_path(double x, double& result) {
-    constexpr double rounding_shift = 0x1.8p52;  // adding it rounds to an integer
-    const double k = (x * inv_ln2_256 + rounding_shift) - rounding_shift;
-    const std::int32_t index = static_cast<std::int32_t>(k);
-    const std::int32_t scale = index >> 8;  // floor(index / 256)
-    const std::int32_t j = index & 255;
-    if (scale < -1021) {
+}  // namespace exp_detail
+
+namespace {
+
+inline exp_detail::quick_sum quick_sum_without_fma(double x) {
+    const reduction n = reduce(x);
+    const double_double r = quick_reduced_argument(x, n.k);
+    const double table_hi = exp2_j_256[n.j][0];
+    const double table_lo = exp2_j_256[n.j][1];
+    const double expm1 = r.hi + expm1_beyond_linear(r);
+    return {table_hi, table_lo + table_hi * expm1, table_hi * quick_path_error, n.scale};
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+inline exp_detail::quick_sum quick_sum_with_fma(double x) {
+    const reduction n = reduce(x);
+    const double_double r = quick_reduced_argument(x, n.k);
+    const double table_hi = exp2_j_256[n.j][0];
+    const double table_lo = exp2_j_256[n.j][1];
+    const double beyond = expm1_beyond_linear_fma(r);
+    // Th (1 + r.hi) = hi + its rounding error, both exact to 2^-106: Th - hi
+    // is exact (hi lies within a factor 2 of Th), and so is the FMA's sum
+    // before its one rounding.
+    const double hi = __builtin_fma(table_hi, r.hi, table_hi);
+    const double hi_error = __builtin_fma(table_hi, r.hi, table_hi - hi);
+    const double lo = hi_error + (table_lo + __builtin_fma(table_hi, beyond, table_lo * r.hi));
+    return {hi, lo, table_hi * quick_path_fma_error, n.scale};
+}
+
+}  // namespace
+
+namespace exp_detail {
+
+quick_sum quick_path_sum(double x) {
+    return quick_sum_without_fma(x);
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+quick_sum quick_path_fma_sum(double x) {
+    return quick_sum_with_fma(x);
+}
+
+bool quick_path(double x, double& result) {
+    const quick_sum sum = quick_sum_without_fma(x);
+    return sum.scale >= -1021 && certified_result(sum.hi, sum.lo, sum.error, sum.scale, result);
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+bool quick_path_fma(double x, double& result) {
+    const quick_sum sum = quick_sum_with_fma(x);
+    return sum.scale >= -1021 && certified_result(sum.hi, sum.lo, sum.error, sum.scale, result);
+}
+
+bool double_double_path(double x, double& result) {
+    const reduction n = reduce(x);
+    if (n.scale < -1021) {
         return false;  // the result may be subnormal
     }
-    const double_double table = {exp2_j_256[j][0], exp2_j_256[j][1]};
-    const double_double y = multiply(table, exp_of_reduced(reduced_argument(x, k)));
-    const double error = y.hi * fast_path_error;
-    const double upper = y.hi + (y.lo + error);
-    const double lower = y.hi + (y.lo - error);
-    if (upper != lower) {
-        return false;
-    }
-    // Scaling is exact, or overflows exactly when the rounded value does.
-    result = scale > 1000 ? (upper * power_of_two(scale - 64)) * 0x1p64 : upper * power_of_two(scale);
-    return true;
+    const double_double table = {exp2_j_256[n.j][0], exp2_j_256[n.j][1]};
+    const double_double y = multiply(table, exp_of_reduced(reduced_argument(x, n.k)));
+    return certified_result(y.hi, y.lo, y.hi * double_double_path_error, n.scale, result);
 }
 
 double precise_path(double x) {
@@ -395,7 +527,12 @@ double precise_path(double x) {
 
 }  // namespace exp_detail
 
-double correctly_rounded_exp(double x) {
+namespace {
+
+// Every argument the quick paths do not certify: NaN, the overflow and
+// underflow thresholds, subnormal results, and the rest through the
+// double-double and precise paths.
+double exp_beyond_the_quick_path(double x) {
     if (x != x) {
         return x + x;  // NaN in, quiet NaN out
     }
@@ -406,10 +543,52 @@ double correctly_rounded_exp(double x) {
         return 0.0;  // e^-746 < 2^-1075, half the smallest subnormal
     }
     double result;
-    if (exp_detail::fast_path(x, result)) {
+    if (exp_detail::double_double_path(x, result)) {
         return result;
     }
     return exp_detail::precise_path(x);
+}
+
+// On (-707, 709) the result is normal and 2^scale, scale in -1021..1023,
+// a double: one range test stands for all the special cases (NaN fails it
+// too), and the certified sum is scaled by one exact multiplication.
+constexpr double quick_low = -707.0;
+constexpr double quick_high = 709.0;
+
+inline double scaled_if_certified(const exp_detail::quick_sum& sum, double x) {
+    const double upper = sum.hi + (sum.lo + sum.error);
+    const double lower = sum.hi + (sum.lo - sum.error);
+    if (upper == lower) {
+        return upper * power_of_two(sum.scale);
+    }
+    return exp_beyond_the_quick_path(x);
+}
+
+}  // namespace
+
+namespace exp_detail {
+
+double exp_without_fma(double x) {
+    if (x > quick_low && x < quick_high) {
+        return scaled_if_certified(quick_sum_without_fma(x), x);
+    }
+    return exp_beyond_the_quick_path(x);
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+double exp_with_fma(double x) {
+    if (x > quick_low && x < quick_high) {
+        return scaled_if_certified(quick_sum_with_fma(x), x);
+    }
+    return exp_beyond_the_quick_path(x);
+}
+
+}  // namespace exp_detail
+
+double correctly_rounded_exp(double x) {
+    return exp_uses_fma() ? exp_detail::exp_with_fma(x) : exp_detail::exp_without_fma(x);
 }
 
 }  // namespace quarrix

@@ -13,11 +13,34 @@ double correctly_rounded_exp(double x);
 
 namespace exp_detail {
 
-// The fast path: table reduction and a double-double polynomial.  Returns
-// false, leaving RESULT unset, when the rounding test cannot certify the
-// last bit (or the result may be subnormal); correctly_rounded_exp then takes the precise
-// path.  Only for finite X in [-746, 710].
-bool fast_path(double x, double& result);
+// The three paths of correctly_rounded_exp (exp.cpp), for finite X in
+// [-746, 710].  The first three return false, leaving RESULT unset, when
+// their rounding test cannot certify the last bit or the result may be
+// subnormal; the next path then decides.
+
+// e^x ~ hi + lo, |error| <= ERROR (relative 2^-59.4 or 2^-68 of the table
+// value), before the scaling by 2^SCALE: the quick paths' value, for the
+// tests of their error bounds.
+struct quick_sum {
+    double hi;
+    double lo;
+    double error;
+    int scale;
+};
+quick_sum quick_path_sum(double x);
+quick_sum quick_path_fma_sum(double x);  // only where the processor has FMA
+
+// The quick path without and with fused multiply-add.
+bool quick_path(double x, double& result);
+bool quick_path_fma(double x, double& result);  // only where the processor has FMA
+
+// Table reduction and a double-double polynomial.
+bool double_double_path(double x, double& result);
+
+// correctly_rounded_exp with its quick path chosen: the same bits, for the
+// tests and benchmarks of each variant.
+double exp_without_fma(double x);
+double exp_with_fma(double x);  // only where the processor has FMA
 
 // The precise path: 256-bit fixed-point arithmetic, exact to about 2^-245,
 // rounded once.  Only for finite X in [-746, 710].
