@@ -1,20 +1,28 @@
-// The fast evaluation against the literal one, bit for bit, NaNs included
-// (the series coefficients keep the literal operand order, so even a NaN's
-// sign and payload agree; results are the canonical NaN): the series
-// tables of single components, and whole DLL_ROUT calls over seeded random
-// inputs that cover both Bessel paths (Z below, above and exactly at 10),
-// K1 = K2, K1 > N, signed zeros and non-finite values.
+// The fast evaluation against the literal one, bit for bit, in every
+// variant (the scalar tables, SSE2 lanes, AVX2 lanes where the processor
+// has them, and the one the export dispatches to): the series tables of
+// single components, and whole DLL_ROUT calls over seeded random inputs
+// that cover both Bessel paths (Z below, above and exactly at 10), K1 = K2,
+// K1 > N, signed zeros and non-finite values.  DLL_ROUT results, NaNs
+// included, must agree to the bit (a NaN result is the canonical one).  A
+// series coefficient that is NaN must be NaN in both: IEEE 754 fixes no
+// NaN's sign or payload, and x86 takes the first operand's, which is the
+// compiler's choice in scalar and vector code alike.
 //
 //   fast_path_test                      the normal run
 //   fast_path_test --gtest_filter=...   as usual; QUARRIX_FAST_PATH_CASES
 //                                       (environment) multiplies the counts
+//   QUARRIX_ISA=sse2|avx2|avx2+fma      the exponential and the dispatch as
+//                                       on a processor with only those
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <vector>
 
+#include "quarrix/core/cpu_features.hpp"
 #include "quarrix/core/dll_rout.hpp"
 #include "quarrix/core/p1fn.hpp"
 #include "quarrix/core/series_fast.hpp"
@@ -27,6 +35,37 @@ using quarrix::test::hex;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+// The variants this processor can run, the dispatched one last.
+struct Variant {
+    const char* name;
+    quarrix::series_variant variant;
+};
+
+std::vector<Variant> variants() {
+    std::vector<Variant> list = {{"scalar tables", quarrix::series_variant::scalar_tables},
+                                 {"SSE2 lanes", quarrix::series_variant::sse2_lanes}};
+    if ((quarrix::supported_cpu_features() & quarrix::feature_avx2) != 0) {
+        list.push_back({"AVX2 lanes", quarrix::series_variant::avx2_lanes});
+    }
+    list.push_back({"dispatched", quarrix::active_series_variant()});
+    return list;
+}
+
+class VariantReport : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::printf("active: %s (exponential and lanes), series lanes %s\n",
+                    quarrix::cpu_features_name(quarrix::active_cpu_features()),
+                    quarrix::series_variant_name(quarrix::active_series_variant()));
+    }
+};
+
+const auto* const variant_report = ::testing::AddGlobalTestEnvironment(new VariantReport);
+
+bool same_coefficient(double a, double b) {
+    return bits_of(a) == bits_of(b) || (a != a && b != b);
+}
 
 long scaled_count(long count) {
     const char* factor = std::getenv("QUARRIX_FAST_PATH_CASES");
@@ -80,15 +119,20 @@ TEST(FastSeries, EveryOrderMatchesTheLiteralP1FN) {
         const std::int32_t M = i % 8 == 0 ? 20 : source.integer(0, 12);
         const double X = source.maybe_special(source.uniform(0.2, 3.0));
         const Component c = source.component(X);
-        double fast[quarrix::max_order + 1];
-        quarrix::fast_series_coefficients(M, c.A, c.B, c.C, X, fast);
+        double literal[quarrix::max_order + 1];
         for (std::int32_t J = 0; J <= M; ++J) {
-            double literal = -1.0;
-            ASSERT_TRUE(quarrix::P1FN(J, c.A, c.B, c.C, X, literal));
-            ASSERT_EQ(bits_of(fast[J]), bits_of(literal))
-                << "J = " << J << ", M = " << M << ", A = " << hex(c.A) << ", B = " << hex(c.B)
-                << ", C = " << hex(c.C) << ", X = " << hex(X);
-            ++compared;
+            ASSERT_TRUE(quarrix::P1FN(J, c.A, c.B, c.C, X, literal[J]));
+        }
+        for (const Variant& v : variants()) {
+            double fast[quarrix::max_order + 1];
+            quarrix::series_coefficients_with(v.variant, M, c.A, c.B, c.C, X, fast);
+            for (std::int32_t J = 0; J <= M; ++J) {
+                ASSERT_TRUE(same_coefficient(fast[J], literal[J]))
+                    << v.name << ": J = " << J << ", M = " << M << ", A = " << hex(c.A) << ", B = " << hex(c.B)
+                    << ", C = " << hex(c.C) << ", X = " << hex(X) << ": " << hex(fast[J]) << " against "
+                    << hex(literal[J]);
+                ++compared;
+            }
         }
     }
     std::printf("series coefficients compared: %ld\n", compared);
@@ -98,12 +142,14 @@ TEST(FastSeries, EveryOrderMatchesTheLiteralP1FN) {
 // component switches from the small-argument path to the series.
 TEST(FastSeries, BothSidesOfTheSeriesSwitch) {
     for (const double X : {2.0, 1.9999999999999998, 2.0000000000000004}) {
-        double fast[quarrix::max_order + 1];
-        quarrix::fast_series_coefficients(20, 25.0, 1.0, 1.0, X, fast);
-        for (std::int32_t J = 0; J <= 20; ++J) {
-            double literal;
-            ASSERT_TRUE(quarrix::P1FN(J, 25.0, 1.0, 1.0, X, literal));
-            EXPECT_EQ(bits_of(fast[J]), bits_of(literal)) << "J = " << J << ", X = " << hex(X);
+        for (const Variant& v : variants()) {
+            double fast[quarrix::max_order + 1];
+            quarrix::series_coefficients_with(v.variant, 20, 25.0, 1.0, 1.0, X, fast);
+            for (std::int32_t J = 0; J <= 20; ++J) {
+                double literal;
+                ASSERT_TRUE(quarrix::P1FN(J, 25.0, 1.0, 1.0, X, literal));
+                EXPECT_EQ(bits_of(fast[J]), bits_of(literal)) << v.name << ": J = " << J << ", X = " << hex(X);
+            }
         }
     }
 }
@@ -147,13 +193,19 @@ Call random_call(InputSource& source, std::int32_t max_order) {
 
 void expect_same_result(const Call& call, long index) {
     double literal = -3.5;
-    double fast = -3.5;
     quarrix::dll_rout_literal(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &literal);
-    quarrix::dll_rout_fast(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &fast);
-    ASSERT_EQ(bits_of(fast), bits_of(literal))
-        << "call " << index << ": N = " << call.N << ", M = " << call.M << ", K1 = " << call.K1
-        << ", K2 = " << call.K2 << ", W = " << hex(call.W) << ", X = " << hex(call.X) << "; fast " << hex(fast)
-        << ", literal " << hex(literal);
+    for (const Variant& v : variants()) {
+        double fast = -3.5;
+        quarrix::dll_rout_fast_with(v.variant, call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1,
+                                    call.K2, &fast);
+        ASSERT_EQ(bits_of(fast), bits_of(literal))
+            << v.name << ", call " << index << ": N = " << call.N << ", M = " << call.M << ", K1 = " << call.K1
+            << ", K2 = " << call.K2 << ", W = " << hex(call.W) << ", X = " << hex(call.X) << "; fast " << hex(fast)
+            << ", literal " << hex(literal);
+    }
+    double exported_path = -3.5;
+    quarrix::dll_rout_fast(call.N, call.A, call.B, call.C, call.W, call.X, call.M, call.K1, call.K2, &exported_path);
+    ASSERT_EQ(bits_of(exported_path), bits_of(literal)) << "dispatched dll_rout_fast, call " << index;
 }
 
 TEST(FastConvolution, TenThousandCallsUpToOrderEight) {

@@ -25,10 +25,18 @@ void dll_rout_literal(std::int32_t N, const double* A, const double* B, const do
 }
 
 // Phase 3 by whole tables: all orders of K1, then of K2 (one table serves
-// both when K1 = K2).
+// both when K1 = K2), in the lanes VARIANT gives.
+void dll_rout_fast_with(series_variant variant, std::int32_t N, const double* A, const double* B, const double* C,
+                        double W, double X, std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES) {
+    auto tables = [variant](std::int32_t order, double a, double b, double c, double x, double* Q) {
+        series_coefficients_with(variant, order, a, b, c, x, Q);
+    };
+    *RES = canonical_result(generic::dll_rout_with_series<double>(tables, N, A, B, C, W, X, M, K1, K2));
+}
+
 void dll_rout_fast(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
                    std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES) {
-    *RES = canonical_result(generic::dll_rout_fast(series_binary64_constants(), N, A, B, C, W, X, M, K1, K2));
+    dll_rout_fast_with(series_variant_for(M), N, A, B, C, W, X, M, K1, K2, RES);
 }
 
 void dll_rout12_product(std::int32_t N, const double* A, const double* B, const double* C, double X, double* RES) {

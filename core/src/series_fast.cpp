@@ -1,5 +1,7 @@
 #include "quarrix/core/series_fast.hpp"
 
+#include "quarrix/core/cpu_features.hpp"
+
 namespace quarrix {
 
 namespace {
@@ -14,8 +16,53 @@ constexpr generic::series_constants<double> binary64_constants = {
 
 const generic::series_constants<double>& series_binary64_constants() { return binary64_constants; }
 
+series_variant active_series_variant() {
+#if defined(__x86_64__)
+    if ((active_cpu_features() & feature_avx2) != 0) {
+        return series_variant::avx2_lanes;
+    }
+#endif
+    return series_variant::sse2_lanes;
+}
+
+const char* series_variant_name(series_variant variant) {
+    switch (variant) {
+        case series_variant::scalar_tables:
+            return "scalar";
+        case series_variant::sse2_lanes:
+            return "sse2";
+        case series_variant::avx2_lanes:
+            return "avx2";
+    }
+    return "?";
+}
+
+void series_coefficients_with(series_variant variant, std::int32_t M, double A, double B, double C, double X,
+                              double* Q) {
+    switch (variant) {
+        case series_variant::scalar_tables:
+            generic::series_coefficients(binary64_constants, M, A, B, C, X, Q);
+            return;
+        case series_variant::sse2_lanes:
+            series_coefficients_sse2(M, A, B, C, X, Q);
+            return;
+        case series_variant::avx2_lanes:
+            series_coefficients_avx2(M, A, B, C, X, Q);
+            return;
+    }
+}
+
+// Below order 4 the lanes' set-up (padding, the recurrences' groups) costs
+// more than their sums save: the scalar tables run there (measured side
+// by side in benchmarks/dll_rout_benchmark.cpp).
+constexpr std::int32_t lanes_from_order = 4;
+
+series_variant series_variant_for(std::int32_t M) {
+    return M < lanes_from_order ? series_variant::scalar_tables : active_series_variant();
+}
+
 void fast_series_coefficients(std::int32_t M, double A, double B, double C, double X, double* Q) {
-    generic::series_coefficients(binary64_constants, M, A, B, C, X, Q);
+    series_coefficients_with(series_variant_for(M), M, A, B, C, X, Q);
 }
 
 }  // namespace quarrix

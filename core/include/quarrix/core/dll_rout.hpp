@@ -7,7 +7,10 @@
 //                       (about 0.2 s at M = 20) and auditable step by step;
 //                       the reference.
 //   dll_rout_fast       the same phases with the series tables of each
-//                       component formed at once (series_fast.hpp).
+//                       component formed at once (series_fast.hpp), their
+//                       sums in the widest vector lanes the processor
+//                       offers (series_lanes.hpp); dll_rout_fast_with
+//                       takes the variant as given.
 //   dll_rout12_product  DLL_ROUT12: ((1.0 P(1)) P(2)) ... P(N).
 //
 // Each takes the exported routine's arguments as values and pointers and
@@ -18,6 +21,8 @@
 
 #include <cstdint>
 
+#include "quarrix/core/series_variant.hpp"
+
 namespace quarrix {
 
 void dll_rout_literal(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
@@ -25,6 +30,9 @@ void dll_rout_literal(std::int32_t N, const double* A, const double* B, const do
 
 void dll_rout_fast(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
                    std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES);
+
+void dll_rout_fast_with(series_variant variant, std::int32_t N, const double* A, const double* B, const double* C,
+                        double W, double X, std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES);
 
 void dll_rout12_product(std::int32_t N, const double* A, const double* B, const double* C, double X, double* RES);
 

@@ -30,6 +30,7 @@
 #include "quarrix/core/limits.hpp"
 #include "quarrix/core/p1fn.hpp"
 #include "quarrix/core/real.hpp"
+#include "quarrix/core/series_variant.hpp"
 
 namespace quarrix::generic {
 
@@ -348,9 +349,17 @@ namespace quarrix {
 
 // Q[J] = P1FN(J, A, B, C, X) for J = 0..M, 0 <= M <= max_order, bit for
 // bit, in binary64 with the generated constant tables.  Q must hold M + 1
-// values.  No allocation: the working tables (about 58 KB) live on the
-// stack.
+// values.  No allocation: the working tables (about 60 KB) live on the
+// stack.  The sums run in the widest vector lanes the processor offers
+// (cpu_features.hpp); every variant gives the same bits.
 void fast_series_coefficients(std::int32_t M, double A, double B, double C, double X, double* Q);
+
+// fast_series_coefficients in the given variant (series_variant.hpp).
+void series_coefficients_with(series_variant variant, std::int32_t M, double A, double B, double C, double X,
+                              double* Q);
+void series_coefficients_sse2(std::int32_t M, double A, double B, double C, double X, double* Q);
+void series_coefficients_avx2(std::int32_t M, double A, double B, double C, double X, double* Q);
+
 
 // The constant tables the binary64 evaluation uses (for the tests).
 const generic::series_constants<double>& series_binary64_constants();

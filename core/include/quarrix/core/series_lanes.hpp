@@ -1,0 +1,576 @@
+// The binary64 series tables of series_fast.hpp with independent sums in
+// vector lanes: Lanes binary64 values side by side (2 with SSE2, 4 with
+// AVX2), each lane given exactly the operations, in exactly the order, that
+// the scalar tables apply to its value.  Only which values share an
+// instruction changes, so the bits are those of the literal P1FN.
+//
+//   - FSUM: the orders d = J - R in lanes, the sum over MM in a register;
+//   - the coefficients: the orders J in lanes, the sums over P4, P2 and R
+//     in registers;
+//   - GSUM and ASUM: the values of t in lanes, the sums over G and Q in
+//     registers (the CPROD chains stored by G, so that the t lanes of one
+//     G lie side by side);
+//   - FN's scaled Bessel values of orders 2 and up: the orders in lanes,
+//     all Miller recurrences of one argument run together (one step of
+//     every order per trip, so that they overlap), or the terms of the
+//     asymptotic expansion above 10.
+// Every table is padded so that a block of lanes never needs a scalar
+// epilogue: the padding lanes compute values nobody reads.  Their
+// arithmetic may overflow or divide by zero; the exports mask every
+// exception and give the caller's flags back.
+//
+// This header is compiled once per instruction set (series_lanes_sse2.cpp,
+// series_lanes_avx2.cpp); the latter compiles it for AVX2, so it must be
+// included there after the scalar headers and only there with that target.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "quarrix/core/bessel.hpp"
+#include "quarrix/core/bessel_generic.hpp"
+#include "quarrix/core/binary32.hpp"
+#include "quarrix/core/exp.hpp"
+#include "quarrix/core/ipow.hpp"
+#include "quarrix/core/series_fast.hpp"
+#include "quarrix/core/sqrt.hpp"
+
+namespace quarrix::lanes {
+
+using generic::series_constants;
+using generic::max_j;
+using generic::max_p;
+using generic::max_fn_order;
+using generic::fsum_layout;
+
+// The vector types, spelled out per width (an alias template with a
+// dependent vector_size would silently lose the attribute).
+template <int Lanes>
+struct vector_types;
+
+template <>
+struct vector_types<2> {
+    typedef double real __attribute__((vector_size(16)));
+    typedef long long bits __attribute__((vector_size(16)));
+};
+
+template <>
+struct vector_types<4> {
+    typedef double real __attribute__((vector_size(32)));
+    typedef long long bits __attribute__((vector_size(32)));
+};
+
+template <int Lanes>
+using vec = typename vector_types<Lanes>::real;
+template <int Lanes>
+using mask = typename vector_types<Lanes>::bits;
+static_assert(sizeof(vec<4>) == 4 * sizeof(double), "four binary64 lanes");
+
+template <int Lanes>
+inline vec<Lanes> load(const double* p) {
+    vec<Lanes> v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <int Lanes>
+inline void store(double* p, vec<Lanes> v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <int Lanes>
+inline vec<Lanes> broadcast(double x) {
+    return vec<Lanes>{} + x;
+}
+
+// |v| by clearing the sign bits (as fabs does, NaN included).
+template <int Lanes>
+inline vec<Lanes> magnitude(vec<Lanes> v) {
+    mask<Lanes> bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= 0x7fffffffffffffffLL;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Lane I of V.
+template <int Lanes>
+inline double lane_of(const vec<Lanes>& v, int i) {
+    double value;
+    std::memcpy(&value, reinterpret_cast<const char*>(&v) + sizeof(double) * i, sizeof value);
+    return value;
+}
+
+// Rounded up to a whole number of blocks of Lanes.
+template <int Lanes>
+constexpr std::int32_t padded(std::int32_t count) {
+    return (count + Lanes - 1) / Lanes * Lanes;
+}
+
+// ------------------------------------------------------- Bessel values
+
+// BESSELSCALED(NU, Z) for NU = FIRST .. FIRST + Lanes - 1 by the 12-term
+// expansion (Z > 10), as besselscaled forms each.
+template <int Lanes>
+vec<Lanes> scaled_bessel_expansion(std::int32_t first, double Z) {
+    const double INVROOT = 1.0 / sqrt_binary64(Z);
+    double mu[Lanes];
+    for (int lane = 0; lane < Lanes; ++lane) {
+        const std::int32_t NORD = first + lane;
+        mu[lane] = static_cast<double>(NORD * NORD) * 4.0;
+    }
+    const vec<Lanes> MU = load<Lanes>(mu);
+    vec<Lanes> SUM = broadcast<Lanes>(0.0);
+    for (std::int32_t K = 1; K <= generic::asymptotic_terms; ++K) {
+        vec<Lanes> TERM = broadcast<Lanes>(1.0);
+        for (std::int32_t J = 0; J < K; ++J) {
+            const double F = static_cast<double>(J) * 2.0 + 1.0;
+            TERM = ((MU - F * F) * TERM) / (static_cast<double>(J + 1) * (Z * 8.0));
+        }
+        SUM = (sign_power(K) * TERM) + SUM;
+    }
+    return (SUM + 1.0) * INVROOT;
+}
+
+// The Miller recurrences of BESSI for orders 2 .. TOP at one argument
+// 0 < Z <= 10, every order in its own lane and every lane stepping as
+// run_recurrence does: a lane starts at its own start index (before, it
+// keeps the initial PREV = 0, CUR = 1, SAVED = 0), rescales when its own
+// |CUR| passes the limit and saves PREV at its own order.  Then BESSI's
+// normalisation, BESSELMODIFIED's division by e^Z and BESSELSCALED's
+// factor, with I0 and e^Z formed once (they depend on Z alone).  An order
+// whose recurrence broke down takes the scalar evaluation, which repairs
+// it by the ascending series.
+template <int Lanes>
+void scaled_bessel_recurrences(std::int32_t top, double Z, double* BI) {
+    constexpr std::int32_t group_count_max = (max_fn_order + Lanes - 1) / Lanes;
+    const std::int32_t order_count = top - 1;  // orders 2..top
+    const std::int32_t group_count = (order_count + Lanes - 1) / Lanes;
+    vec<Lanes> PREV[group_count_max];
+    vec<Lanes> CUR[group_count_max];
+    vec<Lanes> SAVED[group_count_max];
+    vec<Lanes> start[group_count_max];  // each lane's start index (0 for padding: never active)
+    vec<Lanes> order[group_count_max];  // each lane's order (-1 for padding)
+    std::int64_t group_start[group_count_max];  // the largest start index of the group
+    for (std::int32_t g = 0; g < group_count; ++g) {
+        double starts[Lanes];
+        double orders[Lanes];
+        group_start[g] = 0;
+        for (int lane = 0; lane < Lanes; ++lane) {
+            const std::int32_t NORD = 2 + g * Lanes + lane;
+            const std::int64_t JSTART = NORD <= top ? bessi_start_index(NORD) : 0;
+            starts[lane] = static_cast<double>(JSTART);
+            orders[lane] = NORD <= top ? static_cast<double>(NORD) : -1.0;
+            group_start[g] = JSTART > group_start[g] ? JSTART : group_start[g];
+        }
+        start[g] = load<Lanes>(starts);
+        order[g] = load<Lanes>(orders);
+        PREV[g] = broadcast<Lanes>(0.0);
+        CUR[g] = broadcast<Lanes>(1.0);
+        SAVED[g] = broadcast<Lanes>(0.0);
+    }
+    // Start indexes grow with the order: the groups still waiting for J
+    // are the lowest ones, and they join as J comes down to their start.
+    const double TWOBYX = 2.0 / Z;
+    const double factor = static_cast<double>(generic::RENORM_FACTOR);
+    std::int32_t first_group = group_count - 1;
+    for (std::int64_t J = group_count > 0 ? group_start[group_count - 1] : 0; J >= 1; --J) {
+        while (first_group > 0 && group_start[first_group - 1] >= J) {
+            --first_group;
+        }
+        const double step = static_cast<double>(J) * TWOBYX;
+        const double JD = static_cast<double>(J);
+        for (std::int32_t g = first_group; g < group_count; ++g) {
+            const vec<Lanes> NEXT = (step * CUR[g]) + PREV[g];
+            const auto active = JD <= start[g];
+            PREV[g] = active ? CUR[g] : PREV[g];
+            CUR[g] = active ? NEXT : CUR[g];
+            const auto rescale = active & (magnitude<Lanes>(CUR[g]) > generic::RENORM_LIMIT);
+            SAVED[g] = rescale ? SAVED[g] * factor : SAVED[g];
+            CUR[g] = rescale ? CUR[g] * factor : CUR[g];
+            PREV[g] = rescale ? PREV[g] * factor : PREV[g];
+            SAVED[g] = JD == order[g] ? PREV[g] : SAVED[g];
+        }
+    }
+    const double I0F = round_to_binary32(generic::bessi0(Z));
+    const double EXPZ = correctly_rounded_exp(Z);
+    const double ROOT = sqrt_binary64(generic::pi * 2.0);
+    for (std::int32_t g = 0; g < group_count; ++g) {
+        const vec<Lanes> values = ROOT * (((SAVED[g] * I0F) / CUR[g]) / EXPZ);
+        for (int lane = 0; lane < Lanes; ++lane) {
+            const std::int32_t NORD = 2 + g * Lanes + lane;
+            if (NORD > top) {
+                break;
+            }
+            const double cur = lane_of<Lanes>(CUR[g], lane);
+            const bool broke_down = !(cur - cur == 0.0) || std::fabs(lane_of<Lanes>(SAVED[g], lane)) < DBL_MIN;
+            BI[NORD] = broke_down ? generic::scaled_bessel_value(NORD, Z) : lane_of<Lanes>(values, lane);
+        }
+    }
+}
+
+// BI[NU] = BESSELSCALED(NU, Z) for NU = 0..TOP.
+template <int Lanes>
+void scaled_bessel_orders(std::int32_t top, double Z, double* BI) {
+    BI[0] = generic::scaled_bessel_value(0, Z);
+    BI[1] = generic::scaled_bessel_value(1, Z);
+    if (top < 2) {
+        return;
+    }
+    if (Z > generic::asymptotic_switch) {
+        for (std::int32_t first = 2; first <= top; first += Lanes) {
+            const vec<Lanes> values = scaled_bessel_expansion<Lanes>(first, Z);
+            for (int lane = 0; lane < Lanes && first + lane <= top; ++lane) {
+                BI[first + lane] = lane_of<Lanes>(values, lane);
+            }
+        }
+    } else if (Z > 0.0) {
+        scaled_bessel_recurrences<Lanes>(top, Z, BI);
+    } else {
+        // Zero, negative or NaN arguments: the scalar steps, with their
+        // special cases.
+        for (std::int32_t NU = 2; NU <= top; ++NU) {
+            BI[NU] = generic::scaled_bessel_value(NU, Z);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ FN
+
+// fn_table of series_fast.hpp with the Bessel values in lanes.
+template <int Lanes>
+void fn_table(const series_constants<double>& tables, std::int32_t max_nn, double A, double B, double C, double X,
+              double* FNV) {
+    const double SQC = sqrt_binary64(C);
+    const double SQA = sqrt_binary64(A);
+    const double S0 = (B * B) * X;
+    const double Z = bessel_argument(SQA, SQC, S0);
+    double BI[max_fn_order];
+    scaled_bessel_orders<Lanes>(max_nn - 1 > 1 ? max_nn - 1 : 1, Z, BI);
+    double POW[max_fn_order + 1];  // ipow(SQA/SQC, e) SQA at index e + 1, e = -1..max_nn-1
+    for (std::int32_t e = -1; e < max_nn; ++e) {
+        POW[e + 1] = ipow(SQA / SQC, e) * SQA;
+    }
+    for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
+        double BSUM = 0.0;
+        for (std::int32_t K = 0; K <= NN; ++K) {
+            const std::int32_t e = NN - K - 1;
+            const double term = ((sign_power(NN - K) * tables.fn_binomials[NN][K]) * BI[e < 0 ? -e : e]) * POW[e + 1];
+            BSUM = term + BSUM;
+        }
+        FNV[NN] = (ipow(2.0 / S0, NN) / sqrt_binary64(S0)) * (BSUM * 2.0);
+    }
+}
+
+// ------------------------------------------------------- GSUM and ASUM
+
+constexpr std::int32_t row_pad = 8;  // a pair of blocks of the most lanes of any instruction set
+
+// Blocks of Lanes that cover COUNT values.  The sums of one row's blocks
+// go two at a time (b and b + 1, in registers), so that their chains of
+// dependent additions run side by side; a lone last block runs by itself.
+template <int Lanes>
+constexpr std::int32_t block_count(std::int32_t count) {
+    return count > 0 ? (count + Lanes - 1) / Lanes : 0;
+}
+template <int Lanes>
+constexpr std::int32_t max_blocks = block_count<Lanes>(max_j + 1);
+
+struct asum_values {
+    double value[max_p + 1][max_j + 1 + row_pad];
+};
+
+// Lanes gathered from a column: P[0], P[STRIDE], P[2 STRIDE], ...
+template <int Lanes>
+inline vec<Lanes> load_column(const double* p, std::int32_t stride) {
+    double values[Lanes];
+    for (int lane = 0; lane < Lanes; ++lane) {
+        values[lane] = p[lane * stride];
+    }
+    return load<Lanes>(values);
+}
+
+constexpr std::int32_t cprod_columns = max_j + row_pad;
+
+// GSUM(Q, t) for COUNT blocks of t from T: sum over G in ascending G of
+// ((APROD(G) CPROD(Q, G, t - G)) s(Q - 2G)).
+template <int Lanes, int Count>
+inline void gsum_blocks(const double* APROD, const double (*CPROD)[cprod_columns], std::int32_t Q, std::int32_t t,
+                        double* GSUM_Q) {
+    vec<Lanes> sum[Count];
+    for (int c = 0; c < Count; ++c) {
+        sum[c] = broadcast<Lanes>(0.0);
+    }
+    for (std::int32_t G = 1; G <= Q / 2; ++G) {
+        const double sign = sign_power(Q - 2 * G);
+        for (int c = 0; c < Count; ++c) {
+            const vec<Lanes> cprod = load_column<Lanes>(&CPROD[t + c * Lanes - G][G], cprod_columns);
+            sum[c] = ((APROD[G] * cprod) * sign) + sum[c];
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        store<Lanes>(&GSUM_Q[t + c * Lanes], sum[c]);
+    }
+}
+
+// gsum_table of series_fast.hpp with the CPROD chains of Lanes values of G
+// in lanes (each chain held in a register, one step (odd x) / 2 after the
+// other) and the sums over G with the t of one Q in lanes.  GSUM rows are
+// padded by row_pad; the padding lanes hold values nobody reads.
+template <int Lanes>
+void gsum_table(const series_constants<double>& tables, std::int32_t M, double B, double SQC, const double* APROD,
+                double (*GSUM)[max_j + 1 + row_pad]) {
+    double PW[max_j + 1 + row_pad] = {};
+    for (std::int32_t G = 1; G <= M; ++G) {
+        PW[G] = ipow(B / (SQC * static_cast<double>(SQRT2)), -2 * G);
+    }
+    for (std::int32_t Q = 2; Q <= 2 * M; ++Q) {
+        // CPROD(Q, G, n) at [n][G] for n = 0 .. M - G + 2 Lanes - 1: the
+        // largest step t - G met, and a pair of blocks beyond for padding
+        // lanes.
+        double CPROD[max_j + row_pad][cprod_columns];
+        const std::int32_t last_g = Q / 2;
+        const std::int32_t g_blocks = block_count<Lanes>(last_g);
+        vec<Lanes> chain[max_blocks<Lanes>];
+        for (std::int32_t b = 0; b < g_blocks; ++b) {
+            const std::int32_t G = 1 + b * Lanes;
+            double first[Lanes];
+            for (int lane = 0; lane < Lanes; ++lane) {
+                first[lane] = G + lane <= last_g ? PW[G + lane] * tables.cprod_binomials[Q][G + lane] : 0.0;
+            }
+            chain[b] = load<Lanes>(first);
+            store<Lanes>(&CPROD[0][G], chain[b]);
+        }
+        // The chain of block b runs to n = M - G + 2 Lanes - 1 for its
+        // first G; the blocks still running at n are the lowest ones.
+        std::int32_t running = g_blocks;
+        for (std::int32_t n = 1; n <= M + 2 * Lanes - 2; ++n) {
+            while (running > 0 && n > M - (1 + (running - 1) * Lanes) + 2 * Lanes - 1) {
+                --running;
+            }
+            const double odd = static_cast<double>(2 * n - 1);
+            for (std::int32_t b = 0; b < running; ++b) {
+                chain[b] = (odd * chain[b]) / 2.0;
+                store<Lanes>(&CPROD[n][1 + b * Lanes], chain[b]);
+            }
+        }
+        // t >= ceil(Q/2) >= G, so the steps t - G are never negative.
+        const std::int32_t first_t = (Q + 1) / 2;
+        const std::int32_t t_blocks = block_count<Lanes>(M - first_t + 1);
+        std::int32_t b = 0;
+        for (; b + 1 < t_blocks; b += 2) {
+            gsum_blocks<Lanes, 2>(APROD, CPROD, Q, first_t + b * Lanes, GSUM[Q]);
+        }
+        if (b < t_blocks) {
+            gsum_blocks<Lanes, 1>(APROD, CPROD, Q, first_t + b * Lanes, GSUM[Q]);
+        }
+    }
+}
+
+// HPROD(P2, t) for t = first .. first + Lanes - 1, zero beyond the table.
+template <int Lanes>
+vec<Lanes> hprod_block(const series_constants<double>& tables, std::int32_t P2, std::int32_t first) {
+    double values[Lanes];
+    for (int lane = 0; lane < Lanes; ++lane) {
+        values[lane] = first + lane <= max_j ? tables.HPROD[P2][first + lane] : 0.0;
+    }
+    return load<Lanes>(values);
+}
+
+// ASUM(P2, t) for COUNT blocks of t from T: HPROD(P2, t) plus, in
+// ascending Q, binom(1/2, P2 - Q) GSUM(Q, t).
+template <int Lanes, int Count>
+inline void asum_blocks(const series_constants<double>& tables, const double (*GSUM)[max_j + 1 + row_pad],
+                        std::int32_t P2, std::int32_t t, double* ASUM_P2) {
+    vec<Lanes> sum[Count];
+    for (int c = 0; c < Count; ++c) {
+        sum[c] = hprod_block<Lanes>(tables, P2, t + c * Lanes);
+    }
+    for (std::int32_t Q = 2; Q <= P2; ++Q) {
+        const double BPROD = tables.half_binomials[P2 - Q];
+        for (int c = 0; c < Count; ++c) {
+            sum[c] = (BPROD * load<Lanes>(&GSUM[Q][t + c * Lanes])) + sum[c];
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        store<Lanes>(&ASUM_P2[t + c * Lanes], sum[c]);
+    }
+}
+
+template <int Lanes>
+void asum_table(const series_constants<double>& tables, std::int32_t M, double B, double C, asum_values& asum) {
+    const double BB = B * B;
+    const double SQC = sqrt_binary64(C);
+    double APROD[max_j + 1] = {};
+    generic::aprod_table(M, BB, SQC, APROD);
+    // Zero where no block writes: a block of ASUM may read a padding lane
+    // of GSUM that the blocks of its Q (which start at another t) left.
+    double GSUM[max_p + 1][max_j + 1 + row_pad];
+    for (std::int32_t Q = 2; Q <= 2 * M; ++Q) {
+        for (std::int32_t t = 0; t < max_j + 1 + row_pad; ++t) {
+            GSUM[Q][t] = 0.0;
+        }
+    }
+    gsum_table<Lanes>(tables, M, B, SQC, APROD, GSUM);
+    for (std::int32_t P2 = 0; P2 <= 2 * M; ++P2) {
+        const std::int32_t first_t = (P2 + 1) / 2;
+        const std::int32_t t_blocks = block_count<Lanes>(M - first_t + 1);
+        std::int32_t b = 0;
+        for (; b + 1 < t_blocks; b += 2) {
+            asum_blocks<Lanes, 2>(tables, GSUM, P2, first_t + b * Lanes, asum.value[P2]);
+        }
+        if (b < t_blocks) {
+            asum_blocks<Lanes, 1>(tables, GSUM, P2, first_t + b * Lanes, asum.value[P2]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- FSUM
+
+constexpr std::int32_t fsum_padded_count = fsum_layout.count + row_pad;
+
+constexpr std::int32_t power_columns = max_fn_order + 1 + row_pad;
+
+// FSUM(d, P3, P4) for COUNT blocks of d from D0: in ascending MM,
+// ((ipow(-C, MM) FN(NN)) DSUM) / MM!, NN = d + P3 + MM - P4 + 1.  The row
+// of MM in POWER_FN starts at the NN of d = 0 and MM = 0, and moves one
+// column on with every MM.
+template <int Lanes, int Count>
+inline void fsum_blocks(const series_constants<double>& tables, const double* power_fn, std::int32_t low,
+                        std::int32_t P4, std::int32_t dsum_base, std::int32_t d0, double* sum) {
+    vec<Lanes> acc[Count];
+    for (int c = 0; c < Count; ++c) {
+        acc[c] = broadcast<Lanes>(0.0);
+    }
+    for (std::int32_t MM = low; MM <= P4; ++MM) {
+        const double* row = power_fn + MM * (power_columns + 1);
+        const double D = tables.dsum_values[dsum_base + MM];
+        const double FACT = tables.factorials[MM];
+        for (int c = 0; c < Count; ++c) {
+            acc[c] = ((load<Lanes>(&row[d0 + c * Lanes]) * D) / FACT) + acc[c];
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        store<Lanes>(&sum[d0 + c * Lanes], acc[c]);
+    }
+}
+
+// fsum_table of series_fast.hpp, the d of one (P3, P4) in lanes.  A block
+// ending past the (P3, P4) row writes into the next row, which is formed
+// after it, or into the padding at the end.
+template <int Lanes>
+void fsum_table(const series_constants<double>& tables, std::int32_t M, double C, const double* FNV, double* FSUM) {
+    const std::int32_t max_nn = 2 * M + 1;
+    double power_times_fn[max_p + 1][power_columns];  // ipow(-C, MM) FN(NN), zero beyond max_nn
+    for (std::int32_t MM = 0; MM <= 2 * M; ++MM) {
+        const double power = ipow(-C, MM);
+        for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
+            power_times_fn[MM][NN] = power * FNV[NN];
+        }
+        for (std::int32_t NN = max_nn + 1; NN <= max_fn_order + row_pad; ++NN) {
+            power_times_fn[MM][NN] = 0.0;
+        }
+    }
+    for (std::int32_t P3 = 0; P3 <= 2 * M; ++P3) {
+        const std::int32_t last_d = M - (P3 + 1) / 2;
+        for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
+            const std::int32_t low = p1fn_detail::mmlo_of(P3, P4);
+            const std::int32_t dsum_base = tables.dsum_offset[P3][P4] - low;
+            double* sum = &FSUM[fsum_layout.start[P3][P4]];
+            const std::int32_t d_blocks = block_count<Lanes>(last_d + 1);
+            const double* power_fn = &power_times_fn[0][P3 - P4 + 1];  // NN for d = 0 at MM = 0
+            std::int32_t b = 0;
+            for (; b + 1 < d_blocks; b += 2) {
+                fsum_blocks<Lanes, 2>(tables, power_fn, low, P4, dsum_base, b * Lanes, sum);
+            }
+            if (b < d_blocks) {
+                fsum_blocks<Lanes, 1>(tables, power_fn, low, P4, dsum_base, b * Lanes, sum);
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------ P1FN
+
+// TOTAL(J) + SUMR(J) for COUNT blocks of J from R + D0: SUMR is the sum
+// over P2 of ipow(1/SQC, P2) SUMP2, SUMP2 the sum over P4 of
+// ((scaled ASUM) FSUM(J - R, P3, P4)) / (P3 - P4)!, each in ascending order.
+template <int Lanes, int Count>
+inline void coefficient_blocks(const series_constants<double>& tables, std::int32_t R, const double* sqc_pow,
+                               const double* inv_sqc_pow, const asum_values& asum, const double* FSUM,
+                               std::int32_t d0, double* TOTAL) {
+    vec<Lanes> SUMR[Count];
+    for (int c = 0; c < Count; ++c) {
+        SUMR[c] = broadcast<Lanes>(0.0);
+    }
+    for (std::int32_t P2 = 0; P2 <= 2 * R; ++P2) {
+        const std::int32_t P3 = 2 * R - P2;
+        vec<Lanes> SUMP2[Count];
+        for (int c = 0; c < Count; ++c) {
+            SUMP2[c] = broadcast<Lanes>(0.0);
+        }
+        for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
+            const double scaled_asum = sqc_pow[max_p + P3 - 2 * P4] * asum.value[P2][P4 - R + P2];
+            const double FACT = tables.factorials[P3 - P4];
+            const double* fsum = &FSUM[fsum_layout.start[P3][P4] + d0];  // FSUM(d = J - R) at fsum[d - d0]
+            for (int c = 0; c < Count; ++c) {
+                SUMP2[c] = ((scaled_asum * load<Lanes>(&fsum[c * Lanes])) / FACT) + SUMP2[c];
+            }
+        }
+        for (int c = 0; c < Count; ++c) {
+            SUMR[c] = (inv_sqc_pow[P2] * SUMP2[c]) + SUMR[c];
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        double* total = &TOTAL[R + d0 + c * Lanes];
+        store<Lanes>(total, load<Lanes>(total) + SUMR[c]);
+    }
+}
+
+// coefficients_from_tables of series_fast.hpp, the J of one R in lanes.
+// FSUM(P3, P4, d) is read for d = J - R <= M - R, never beyond what
+// fsum_table wrote: the rows met have ceil(P3/2) <= R.
+template <int Lanes>
+void coefficients_from_tables(const series_constants<double>& tables, std::int32_t M, double B, double SQC,
+                              const asum_values& asum, const double* FSUM, double* Q) {
+    double sqc_pow[max_p + 1];  // ipow(SQC, e) at index max_p + e, e = -2M..0
+    for (std::int32_t e = -2 * M; e <= 0; ++e) {
+        sqc_pow[max_p + e] = ipow(SQC, e);
+    }
+    double inv_sqc_pow[max_p + 1];  // ipow(1/SQC, P2)
+    for (std::int32_t P2 = 0; P2 <= 2 * M; ++P2) {
+        inv_sqc_pow[P2] = ipow(1.0 / SQC, P2);
+    }
+    double TOTAL[max_j + 1 + row_pad] = {};
+    for (std::int32_t R = 0; R <= M; ++R) {
+        const std::int32_t j_blocks = block_count<Lanes>(M - R + 1);
+        std::int32_t b = 0;
+        for (; b + 1 < j_blocks; b += 2) {
+            coefficient_blocks<Lanes, 2>(tables, R, sqc_pow, inv_sqc_pow, asum, FSUM, b * Lanes, TOTAL);
+        }
+        if (b < j_blocks) {
+            coefficient_blocks<Lanes, 1>(tables, R, sqc_pow, inv_sqc_pow, asum, FSUM, b * Lanes, TOTAL);
+        }
+    }
+    for (std::int32_t J = 0; J <= M; ++J) {
+        const double scaled = ipow(B / static_cast<double>(SQRT2), 2 * J) * TOTAL[J];
+        Q[J] = (B * scaled) * SQC;
+    }
+}
+
+// Q[J] = P1FN(J) for J = 0..M with the tables in lanes.
+template <int Lanes>
+void series_coefficients(const series_constants<double>& tables, std::int32_t M, double A, double B, double C,
+                         double X, double* Q) {
+    double FNV[max_fn_order + 1];
+    fn_table<Lanes>(tables, 2 * M + 1, A, B, C, X, FNV);
+    asum_values asum;
+    asum_table<Lanes>(tables, M, B, C, asum);
+    double FSUM[fsum_padded_count];
+    fsum_table<Lanes>(tables, M, C, FNV, FSUM);
+    coefficients_from_tables<Lanes>(tables, M, B, sqrt_binary64(C), asum, FSUM, Q);
+}
+
+}  // namespace quarrix::lanes
