@@ -1,17 +1,32 @@
-// DLL_ROUT and DLL_ROUT12 timed side by side: the fast evaluation that the
-// library exports, the literal one it is tested against (FN once per order
-// within each P1FN call), and for DLL_ROUT also the straightforward one
-// (FN evaluated anew for every term).  After the runs a table gives the
-// ratios.
+// DLL_ROUT12 and DLL_ROUT side by side in one run, every variant of the
+// evaluation against the references it is compared to:
+//
+//   straightforward  the steps as they read, compiled plainly: for
+//                    DLL_ROUT12 with the C library's exp and sqrt, for
+//                    DLL_ROUT with FN evaluated anew for every term;
+//   literal          dll_rout_literal (FN once per order in each P1FN);
+//   scalar           the tables one value at a time (the fast path before
+//                    the vector lanes);
+//   sse2, avx2       the tables and coefficients in 2 or 4 vector lanes;
+//   dispatched       what the exported routine runs on this processor.
+//
+// and the division floor: the divisions that the stated order cannot avoid
+// at M = 20 (counted below), at the measured throughput of DIVSD, DIVPD
+// and VDIVPD.  After the runs a table gives the ratios.  Every variant has
+// the same bits (tests/lanes, tests/fast_path_test.cpp); only speed differs.
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
+
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 
-#include "quarrix/Quarrix1_2.h"
+#include "quarrix/core/bessel_tables.hpp"
 #include "quarrix/core/coefficients.hpp"
+#include "quarrix/core/cpu_features.hpp"
 #include "quarrix/core/dll_rout.hpp"
 #include "quarrix/core/ipow.hpp"
 #include "quarrix/core/p1fn.hpp"
@@ -36,9 +51,82 @@ Inputs make_inputs() {
 
 const Inputs inputs = make_inputs();
 
+// ------------------------------------------------------------ DLL_ROUT12
+
+// One coefficient as GAUSSP0's steps read, with the C library's exp and
+// sqrt: Z = 4 sqrt(A) sqrt(C) / (B^2 X); for Z <= 10 sqrt(2 pi) 2 sqrt(C)
+// I1(Z) e^-Z / sqrt(S0) with the A&S polynomials, above the 12-term
+// expansion.
+double straightforward_coefficient(double A, double B, double C, double X) {
+    const double S0 = (B * B) * X;
+    const double SQC = std::sqrt(C);
+    const double Z = ((std::sqrt(A) * 4.0) * SQC) / S0;
+    if (Z > 10.0) {
+        double SUM = 0.0;
+        for (int K = 1; K <= 12; ++K) {
+            double TERM = 1.0;
+            for (int J = 0; J < K; ++J) {
+                const double F = J * 2.0 + 1.0;
+                TERM = ((4.0 - F * F) * TERM) / ((J + 1) * (Z * 8.0));
+            }
+            SUM = ((K % 2 != 0 ? -1.0 : 1.0) * TERM) + SUM;
+        }
+        return ((SQC * ((SUM + 1.0) * (1.0 / std::sqrt(Z)))) * 2.0) / std::sqrt(S0);
+    }
+    double value;
+    if (Z < 3.75) {
+        const double T = (Z / 3.75) * (Z / 3.75);
+        double poly = T * quarrix::i1_small[6] + quarrix::i1_small[5];
+        for (int k = 4; k >= 0; --k) {
+            poly = poly * T + quarrix::i1_small[k];
+        }
+        value = poly * Z;
+    } else {
+        const double T = 3.75 / Z;
+        double poly = T * quarrix::i1_large[8] + quarrix::i1_large[7];
+        for (int k = 6; k >= 0; --k) {
+            poly = poly * T + quarrix::i1_large[k];
+        }
+        value = (std::exp(Z) / std::sqrt(Z)) * poly;
+    }
+    const double V = value / std::exp(Z);
+    return (std::sqrt(3.141592653589793 * 2.0) * ((SQC * V) * 2.0)) / std::sqrt(S0);
+}
+
+double straightforward_rout12(int N) {
+    double PROD = 1.0;
+    for (int I = 1; I <= N; ++I) {
+        PROD = PROD * straightforward_coefficient(inputs.A[I - 1], inputs.B[I - 1], inputs.C[I - 1], inputs.X);
+    }
+    return PROD;
+}
+
+void BM_Rout12Straightforward(benchmark::State& state) {
+    const int N = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(straightforward_rout12(N));
+    }
+}
+
+void BM_Rout12(benchmark::State& state, quarrix::series_variant variant, bool dispatched) {
+    const auto N = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        double res;
+        if (dispatched) {
+            quarrix::dll_rout12_product(N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.X, &res);
+        } else {
+            quarrix::dll_rout12_product_with(variant, N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.X,
+                                             &res);
+        }
+        benchmark::DoNotOptimize(res);
+    }
+}
+
+// -------------------------------------------------------------- DLL_ROUT
+
 // DLL_ROUT with FN evaluated for every term of every P1FN: the evaluation
 // as the steps read, before any reuse.
-double straightforward(std::int32_t N, std::int32_t M, std::int32_t K1, std::int32_t K2) {
+double straightforward_rout(std::int32_t N, std::int32_t M, std::int32_t K1, std::int32_t K2) {
     double PROD = 1.0;
     for (std::int32_t I = 1; I <= N; ++I) {
         double P;
@@ -67,139 +155,290 @@ double straightforward(std::int32_t N, std::int32_t M, std::int32_t K1, std::int
     return RSUM;
 }
 
-template <bool Fast>
-void BM_DllRout(benchmark::State& state) {
+void BM_RoutStraightforward(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(straightforward_rout(static_cast<std::int32_t>(state.range(0)),
+                                                      static_cast<std::int32_t>(state.range(1)), 1, 2));
+    }
+}
+
+void BM_RoutLiteral(benchmark::State& state) {
     const auto N = static_cast<std::int32_t>(state.range(0));
     const auto M = static_cast<std::int32_t>(state.range(1));
     for (auto _ : state) {
         double res;
-        if (Fast) {
-            quarrix::dll_rout_fast(N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.W, inputs.X, M, 1,
-                                      2, &res);
-        } else {
-            quarrix::dll_rout_literal(N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.W, inputs.X, M,
-                                         1, 2, &res);
-        }
+        quarrix::dll_rout_literal(N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.W, inputs.X, M, 1, 2,
+                                  &res);
         benchmark::DoNotOptimize(res);
     }
 }
 
-void BM_DllRoutStraightforward(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(straightforward(static_cast<std::int32_t>(state.range(0)),
-                                                 static_cast<std::int32_t>(state.range(1)), 1, 2));
-    }
-}
-
-void BM_DllRout12(benchmark::State& state) {
+void BM_Rout(benchmark::State& state, quarrix::series_variant variant, bool dispatched) {
     const auto N = static_cast<std::int32_t>(state.range(0));
+    const auto M = static_cast<std::int32_t>(state.range(1));
     for (auto _ : state) {
         double res;
-        double P;
-        double PROD = 1.0;
-        for (std::int32_t I = 1; I <= N; ++I) {
-            quarrix::GAUSSP0(inputs.A[I - 1], inputs.B[I - 1], inputs.C[I - 1], inputs.X, P);
-            PROD = PROD * P;
+        if (dispatched) {
+            quarrix::dll_rout_fast(N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.W, inputs.X, M, 1, 2,
+                                   &res);
+        } else {
+            quarrix::dll_rout_fast_with(variant, N, inputs.A.data(), inputs.B.data(), inputs.C.data(), inputs.W,
+                                        inputs.X, M, 1, 2, &res);
         }
-        res = PROD;
         benchmark::DoNotOptimize(res);
     }
 }
 
-// The machine's rate for the operation mix that dominates the series
-// tables: terms ((x D) / F) + s, independent sums side by side as in the
-// fast evaluation.  Its time per operation, times the unavoidable count,
-// is what the fast evaluation is measured against.
-constexpr int reference_terms = 150000;
+// ------------------------------------------------------------- divisions
 
-void BM_ReferenceTerms(benchmark::State& state) {
-    double x[64], sum[16] = {};
-    for (int i = 0; i < 64; ++i) {
-        x[i] = 1.0 + i / 64.0;
+// Divisions of the FSUM and coefficient terms of one component's tables up
+// to order M, as the scalar tables perform them: one per term.  They are
+// all but about 2 % of the call's divisions (the rest: the Bessel values,
+// the powers and APROD), so the floor below is slightly low.
+long series_divisions(int M) {
+    long count = 0;
+    for (int P3 = 0; P3 <= 2 * M; ++P3) {
+        const int orders = M - (P3 + 1) / 2 + 1;
+        for (int P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
+            count += static_cast<long>(P4 - quarrix::p1fn_detail::mmlo_of(P3, P4) + 1) * orders;
+        }
     }
-    double D = 3.25, F = 7.0;
-    benchmark::DoNotOptimize(D);
-    benchmark::DoNotOptimize(F);
+    for (int R = 0; R <= M; ++R) {
+        for (int P2 = 0; P2 <= 2 * R; ++P2) {
+            const int P3 = 2 * R - P2;
+            count += static_cast<long>(P3 - (P3 + 1) / 2 + 1) * (M - R + 1);
+        }
+    }
+    return count;
+}
+
+// Eight independent quotients per trip, of different numerators, so that
+// only the divider's throughput limits the loop.
+#define QUARRIX_DIVISION_LOOP(ADD, DIV)                                                       \
+    for (long k = 0; k < n; ++k) {                                                            \
+        s0 = ADD(s0, DIV(num, d));                                                            \
+        s1 = ADD(s1, DIV(ADD(num, c1), d));                                                   \
+        s2 = ADD(s2, DIV(ADD(num, c2), d));                                                   \
+        s3 = ADD(s3, DIV(ADD(num, c3), d));                                                   \
+        s4 = ADD(s4, DIV(ADD(num, c4), d));                                                   \
+        s5 = ADD(s5, DIV(ADD(num, c5), d));                                                   \
+        s6 = ADD(s6, DIV(ADD(num, c6), d));                                                   \
+        s7 = ADD(s7, DIV(ADD(num, c7), d));                                                   \
+        num = ADD(num, step);                                                                 \
+    }
+
+__attribute__((noinline)) double scalar_divisions(long n) {
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    __m128d num = _mm_set_sd(1.1);
+    const __m128d d = _mm_set_sd(720.0), step = _mm_set_sd(0.5), c1 = _mm_set_sd(1), c2 = _mm_set_sd(2),
+                  c3 = _mm_set_sd(3), c4 = _mm_set_sd(4), c5 = _mm_set_sd(5), c6 = _mm_set_sd(6), c7 = _mm_set_sd(7);
+    QUARRIX_DIVISION_LOOP(_mm_add_sd, _mm_div_sd)
+    return _mm_cvtsd_f64(_mm_add_sd(_mm_add_sd(_mm_add_sd(s0, s1), _mm_add_sd(s2, s3)),
+                                    _mm_add_sd(_mm_add_sd(s4, s5), _mm_add_sd(s6, s7))));
+}
+
+__attribute__((noinline)) double two_lane_divisions(long n) {
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    __m128d num = _mm_set_pd(1.1, 1.2);
+    const __m128d d = _mm_set1_pd(720.0), step = _mm_set1_pd(0.5), c1 = _mm_set1_pd(1), c2 = _mm_set1_pd(2),
+                  c3 = _mm_set1_pd(3), c4 = _mm_set1_pd(4), c5 = _mm_set1_pd(5), c6 = _mm_set1_pd(6), c7 = _mm_set1_pd(7);
+    QUARRIX_DIVISION_LOOP(_mm_add_pd, _mm_div_pd)
+    return _mm_cvtsd_f64(_mm_add_pd(_mm_add_pd(_mm_add_pd(s0, s1), _mm_add_pd(s2, s3)),
+                                    _mm_add_pd(_mm_add_pd(s4, s5), _mm_add_pd(s6, s7))));
+}
+
+__attribute__((noinline, target("avx2"))) double four_lane_divisions(long n) {
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    __m256d num = _mm256_set_pd(1.1, 1.2, 1.3, 1.4);
+    const __m256d d = _mm256_set1_pd(720.0), step = _mm256_set1_pd(0.5), c1 = _mm256_set1_pd(1),
+                  c2 = _mm256_set1_pd(2), c3 = _mm256_set1_pd(3), c4 = _mm256_set1_pd(4), c5 = _mm256_set1_pd(5),
+                  c6 = _mm256_set1_pd(6), c7 = _mm256_set1_pd(7);
+    QUARRIX_DIVISION_LOOP(_mm256_add_pd, _mm256_div_pd)
+    const __m256d s = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)),
+                                    _mm256_add_pd(_mm256_add_pd(s4, s5), _mm256_add_pd(s6, s7)));
+    return _mm256_cvtsd_f64(s);
+}
+
+constexpr long division_trips = 4096;  // 8 division instructions each
+
+template <double (*Divisions)(long)>
+void BM_Divisions(benchmark::State& state) {
+    volatile long trips = division_trips;  // opaque, so that nothing is folded at compile time
     for (auto _ : state) {
-        for (int i = 0; i < reference_terms; ++i) {
-            sum[i & 15] = ((x[i & 63] * D) / F) + sum[i & 15];
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(Divisions(trips));
     }
+    state.SetItemsProcessed(state.iterations() * 8 * division_trips);
 }
 
-void convolution_arguments(benchmark::internal::Benchmark* b) {
+// ----------------------------------------------------------- registration
+
+bool has_avx2() {
+    return (quarrix::supported_cpu_features() & quarrix::feature_avx2) != 0;
+}
+
+struct Variant {
+    const char* name;
+    quarrix::series_variant variant;
+    bool dispatched;
+};
+
+std::vector<Variant> variants() {
+    std::vector<Variant> list = {{"scalar", quarrix::series_variant::scalar_tables, false},
+                                 {"sse2", quarrix::series_variant::sse2_lanes, false}};
+    if (has_avx2()) {
+        list.push_back({"avx2", quarrix::series_variant::avx2_lanes, false});
+    }
+    list.push_back({"dispatched", quarrix::series_variant::scalar_tables, true});
+    return list;
+}
+
+// A benchmark's name from a format (std::string concatenation trips a
+// false -Wrestrict of GCC 12).
+std::string name_of(const char* format, const char* variant, int a, int b = -1) {
+    char text[96];
+    if (b < 0) {
+        std::snprintf(text, sizeof text, format, variant, a);
+    } else {
+        std::snprintf(text, sizeof text, format, variant, a, b);
+    }
+    return text;
+}
+
+constexpr int rout12_sizes[] = {1, 10, 101};
+constexpr int orders[] = {0, 1, 2, 5, 10, 15, 20};
+
+void register_all() {
+    for (const int n : rout12_sizes) {
+        benchmark::RegisterBenchmark(name_of("DLL_ROUT12/%s/%d", "straightforward", n).c_str(), BM_Rout12Straightforward)
+            ->Arg(n);
+        for (const Variant& v : variants()) {
+            benchmark::RegisterBenchmark(name_of("DLL_ROUT12/%s/%d", v.name, n).c_str(), BM_Rout12, v.variant,
+                                         v.dispatched)
+                ->Arg(n);
+        }
+    }
     for (const int n : {3, 101}) {
-        for (const int m : {0, 1, 2, 5, 10, 15, 20}) {
-            b->Args({n, m});
+        for (const int m : orders) {
+            for (const Variant& v : variants()) {
+                benchmark::RegisterBenchmark(name_of("DLL_ROUT/%s/%d/%d", v.name, n, m).c_str(), BM_Rout, v.variant,
+                                             v.dispatched)
+                    ->Args({n, m})
+                    ->Unit(benchmark::kMicrosecond);
+            }
+            benchmark::RegisterBenchmark(name_of("DLL_ROUT/%s/%d/%d", "literal", n, m).c_str(), BM_RoutLiteral)
+                ->Args({n, m})
+                ->Unit(benchmark::kMicrosecond);
         }
+    }
+    for (const int m : {5, 10, 20}) {
+        benchmark::RegisterBenchmark(name_of("DLL_ROUT/%s/%d/%d", "straightforward", 3, m).c_str(),
+                                     BM_RoutStraightforward)
+            ->Args({3, m})
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(2);
+    }
+    benchmark::RegisterBenchmark("divisions/divsd", BM_Divisions<scalar_divisions>);
+    benchmark::RegisterBenchmark("divisions/divpd", BM_Divisions<two_lane_divisions>);
+    if (has_avx2()) {
+        benchmark::RegisterBenchmark("divisions/vdivpd", BM_Divisions<four_lane_divisions>);
     }
 }
 
-BENCHMARK(BM_DllRout<true>)->Name("DLL_ROUT/fast")->Apply(convolution_arguments)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DllRout<false>)->Name("DLL_ROUT/literal")->Apply(convolution_arguments)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DllRoutStraightforward)
-    ->Name("DLL_ROUT/straightforward")
-    ->Args({3, 5})
-    ->Args({3, 10})
-    ->Args({3, 20})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(2);
-BENCHMARK(BM_ReferenceTerms)->Name("reference/150000 terms ((x D) / F) + s")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DllRout12)->Name("DLL_ROUT12")->Arg(1)->Arg(10)->Arg(101)->Unit(benchmark::kMicrosecond);
-
-// The console output plus the table of ratios at the end.
+// The console output plus the tables of ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                units_[run.run_name.function_name] = run.time_unit;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n| N | M | literal (us) | fast (us) | literal / fast | straightforward / fast |\n");
-        std::printf("|---|---|---|---|---|---|\n");
+        std::printf("\nDLL_ROUT12 (ns per call; the straightforward steps with glibc's exp as the reference)\n\n");
+        std::printf("| N | straightforward | scalar | sse2 | avx2 | dispatched | straightforward / dispatched |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        for (const int n : rout12_sizes) {
+            const double straight = ns(name_of("DLL_ROUT12/%s/%d", "straightforward", n));
+            const double dispatched = ns(name_of("DLL_ROUT12/%s/%d", "dispatched", n));
+            std::printf("| %d | %.1f | %.1f | %.1f | %s | %.1f | %.2f |\n", n, straight,
+                        ns(name_of("DLL_ROUT12/%s/%d", "scalar", n)), ns(name_of("DLL_ROUT12/%s/%d", "sse2", n)),
+                        optional(ns(name_of("DLL_ROUT12/%s/%d", "avx2", n)), "%.1f").c_str(), dispatched,
+                        straight / dispatched);
+        }
+        std::printf("\nDLL_ROUT (us per call; scalar = the tables one value at a time, the fast path before the "
+                    "lanes)\n\n");
+        std::printf("| N | M | literal | scalar | sse2 | avx2 | dispatched | scalar / sse2 | scalar / avx2 | "
+                    "straightforward / dispatched |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
         for (const int n : {3, 101}) {
-            for (const int m : {0, 1, 2, 5, 10, 15, 20}) {
-                const double fast = times_[key("fast", n, m, "")];
-                const double literal = times_[key("literal", n, m, "")];
-                const auto straight = times_.find(key("straightforward", n, m, "/iterations:2"));
-                char straight_ratio[32] = "";
-                if (straight != times_.end()) {
-                    std::snprintf(straight_ratio, sizeof straight_ratio, "%.0f", straight->second / fast);
-                }
-                std::printf("| %d | %d | %.2f | %.2f | %.0f | %s |\n", n, m, literal, fast, literal / fast,
-                            straight_ratio);
+            for (const int m : orders) {
+                const double scalar = us(name_of("DLL_ROUT/%s/%d/%d", "scalar", n, m));
+                const double sse2 = us(name_of("DLL_ROUT/%s/%d/%d", "sse2", n, m));
+                const double avx2 = us(name_of("DLL_ROUT/%s/%d/%d", "avx2", n, m));
+                const double dispatched = us(name_of("DLL_ROUT/%s/%d/%d", "dispatched", n, m));
+                const double straight = us(name_of("DLL_ROUT/%s/%d/%d", "straightforward", n, m));
+                std::printf("| %d | %d | %.2f | %.2f | %.2f | %s | %.2f | %.2f | %s | %s |\n", n, m,
+                            us(name_of("DLL_ROUT/%s/%d/%d", "literal", n, m)), scalar, sse2,
+                            optional(avx2, "%.2f").c_str(), dispatched, scalar / sse2,
+                            optional(scalar / avx2, "%.2f").c_str(), optional(straight / dispatched, "%.0f").c_str());
             }
         }
-        // tools/count_series_operations.py 20: rounded operations that the
-        // stated order cannot avoid for the two components' tables.
-        constexpr double unavoidable_at_20 = 451794.0;
-        const double per_operation = times_["reference/150000 terms ((x D) / F) + s"] / (3.0 * reference_terms);
-        const double floor_time = unavoidable_at_20 * per_operation;
-        std::printf("\nM = 20, N = 3: %.0f unavoidable rounded operations at %.3f ns each = %.1f us; "
-                    "the fast evaluation takes %.1f us, %.2f times that\n",
-                    unavoidable_at_20, 1e3 * per_operation, floor_time, times_[key("fast", 3, 20, "")],
-                    times_[key("fast", 3, 20, "")] / floor_time);
+        const long divisions = 2 * series_divisions(20);
+        std::printf("\nDivision floor at M = 20, N = 3: %ld divisions (FSUM and coefficient terms of two "
+                    "components)\n\n",
+                    divisions);
+        std::printf("| lanes | ns per division instruction | floor (us) | variant (us) | variant / floor |\n");
+        std::printf("|---|---|---|---|---|\n");
+        floor_row(1, "divisions/divsd", name_of("DLL_ROUT/%s/%d/%d", "scalar", 3, 20), divisions);
+        floor_row(2, "divisions/divpd", name_of("DLL_ROUT/%s/%d/%d", "sse2", 3, 20), divisions);
+        floor_row(4, "divisions/vdivpd", name_of("DLL_ROUT/%s/%d/%d", "avx2", 3, 20), divisions);
     }
 
 private:
-    static std::string key(const char* variant, int n, int m, const char* suffix) {
-        char text[96];
-        std::snprintf(text, sizeof text, "DLL_ROUT/%s/%d/%d%s", variant, n, m, suffix);
+    double ns(const std::string& name) const {
+        const auto it = times_.find(name);
+        if (it == times_.end()) {
+            return NAN;
+        }
+        return it->second * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+               benchmark::GetTimeUnitMultiplier(units_.at(name));
+    }
+    double us(const std::string& name) const { return ns(name) / 1e3; }
+
+    static std::string optional(double value, const char* format) {
+        if (std::isnan(value)) {
+            return "-";
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
         return text;
     }
 
+    void floor_row(int lanes, const std::string& division, const std::string& variant, long divisions) const {
+        const double per_instruction = ns(division) / (8.0 * division_trips);
+        if (std::isnan(per_instruction)) {
+            return;
+        }
+        const double floor = per_instruction * static_cast<double>(divisions) / lanes / 1e3;
+        const double time = us(variant);
+        std::printf("| %d | %.3f | %.1f | %.1f | %.2f |\n", lanes, per_instruction, floor, time, time / floor);
+    }
+
     std::map<std::string, double> times_;
+    std::map<std::string, benchmark::TimeUnit> units_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    register_all();
+    std::printf("instruction set in use: %s\n", quarrix::cpu_features_name(quarrix::active_cpu_features()));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "quarrix/core/bessel.hpp"
+#include "quarrix/core/bessel_generic.hpp"
 #include "quarrix/core/bessel_tables.hpp"
+#include "quarrix/core/sqrt.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -40,6 +42,12 @@ TEST(BesselConstants, CoefficientsAreTheWidenedBinary32Values) {
     expect_table(i1_large, {0.3989422917366028, -0.039880238473415375, -0.003620180068537593,
                             0.0016380100278183818, -0.010315549559891224, 0.02282967045903206,
                             -0.02895312011241913, 0.01787653937935829, -0.004200589843094349});
+}
+
+// The binary64 constant sqrt(2 pi) is the square root the steps take.
+TEST(BesselConstants, RootTwoPiIsTheSquareRootOfTwoPi) {
+    EXPECT_EQ(bits_of(quarrix::generic::root_two_pi_binary64),
+              bits_of(quarrix::sqrt_binary64(quarrix::generic::pi * 2.0)));
 }
 
 TEST(BesselExact, ValuesAtZero) {

@@ -2,11 +2,43 @@
 
 #include "quarrix/core/canonical_nan.hpp"
 #include "quarrix/core/dll_rout_phases.hpp"
+#include "quarrix/core/lanes.hpp"
 #include "quarrix/core/limits.hpp"
 #include "quarrix/core/p1fn.hpp"
 #include "quarrix/core/series_fast.hpp"
 
 namespace quarrix {
+
+namespace {
+
+using product_function = double (*)(std::int32_t, const double*, const double*, const double*, double, std::int32_t,
+                                    std::int32_t);
+
+// Phases 1 and 2 in the lanes of VARIANT (the scalar tables' variant keeps
+// the scalar coefficients).
+product_function product_of_others_for(series_variant variant) {
+    switch (variant) {
+        case series_variant::avx2_lanes:
+            return product_of_others_avx2;
+        case series_variant::sse2_lanes:
+            return product_of_others_sse2;
+        default:
+            return generic::product_of_others<double>;
+    }
+}
+
+// Phases 1 and 2 in the lanes of PRODUCT, phase 3 by whole tables in the
+// lanes of SERIES: all orders of K1, then of K2 (one table serves both
+// when K1 = K2).
+double dll_rout_in(series_variant product, series_variant series, std::int32_t N, const double* A, const double* B,
+                   const double* C, double W, double X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    auto tables = [series](std::int32_t order, double a, double b, double c, double x, double* Q) {
+        series_coefficients_with(series, order, a, b, c, x, Q);
+    };
+    return generic::dll_rout_with<double>(product_of_others_for(product), tables, N, A, B, C, W, X, M, K1, K2);
+}
+
+}  // namespace
 
 // Phase 3 as written: each order by its own pair of P1FN calls.  No FN
 // order exceeds 2M + 1 <= 41, so no call fails.
@@ -24,23 +56,37 @@ void dll_rout_literal(std::int32_t N, const double* A, const double* B, const do
     *RES = canonical_result(generic::integrated_convolution(Q1, Q2, M, X, PROD, W));
 }
 
-// Phase 3 by whole tables: all orders of K1, then of K2 (one table serves
-// both when K1 = K2), in the lanes VARIANT gives.
 void dll_rout_fast_with(series_variant variant, std::int32_t N, const double* A, const double* B, const double* C,
                         double W, double X, std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES) {
-    auto tables = [variant](std::int32_t order, double a, double b, double c, double x, double* Q) {
-        series_coefficients_with(variant, order, a, b, c, x, Q);
-    };
-    *RES = canonical_result(generic::dll_rout_with_series<double>(tables, N, A, B, C, W, X, M, K1, K2));
+    *RES = canonical_result(dll_rout_in(variant, variant, N, A, B, C, W, X, M, K1, K2));
 }
 
+// The coefficients always in the processor's lanes; the series tables in
+// lanes from the order where they pay.
 void dll_rout_fast(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
                    std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES) {
-    dll_rout_fast_with(series_variant_for(M), N, A, B, C, W, X, M, K1, K2, RES);
+    *RES = canonical_result(dll_rout_in(active_series_variant(), series_variant_for(M), N, A, B, C, W, X, M, K1, K2));
+}
+
+void dll_rout12_product_with(series_variant variant, std::int32_t N, const double* A, const double* B,
+                             const double* C, double X, double* RES) {
+    double PROD;
+    switch (variant) {
+        case series_variant::avx2_lanes:
+            PROD = product_of_coefficients_avx2(N, A, B, C, X);
+            break;
+        case series_variant::sse2_lanes:
+            PROD = product_of_coefficients_sse2(N, A, B, C, X);
+            break;
+        default:
+            PROD = generic::product_of_coefficients(N, A, B, C, X);
+            break;
+    }
+    *RES = canonical_result(PROD);
 }
 
 void dll_rout12_product(std::int32_t N, const double* A, const double* B, const double* C, double X, double* RES) {
-    *RES = canonical_result(generic::product_of_coefficients(N, A, B, C, X));
+    dll_rout12_product_with(active_series_variant(), N, A, B, C, X, RES);
 }
 
 }  // namespace quarrix

@@ -568,6 +568,13 @@ inline double scaled_if_certified(const exp_detail::quick_sum& sum, double x) {
 
 namespace exp_detail {
 
+const quick_path_constants& quick_constants() {
+    static constexpr quick_path_constants constants = {
+        exp2_j_256, inv_ln2_256, ln2_256_part1, ln2_256_part2, ln2_256_part3, rounding_shift, quick_path_error,
+        quick_low, quick_high};
+    return constants;
+}
+
 double exp_without_fma(double x) {
     if (x > quick_low && x < quick_high) {
         return scaled_if_certified(quick_sum_without_fma(x), x);

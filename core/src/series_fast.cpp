@@ -1,6 +1,7 @@
 #include "quarrix/core/series_fast.hpp"
 
 #include "quarrix/core/cpu_features.hpp"
+#include "quarrix/core/lanes.hpp"
 
 namespace quarrix {
 

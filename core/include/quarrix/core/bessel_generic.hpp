@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "quarrix/core/bessel.hpp"
 #include "quarrix/core/bessel_tables.hpp"
@@ -189,6 +190,20 @@ Real besselmodified(Real XARG, std::int32_t NORD) {
     return value / real_ops<Real>::exp(XARG);
 }
 
+// sqrt(2 pi) as the steps form it, sqrt(fl(pi 2)).  In binary64 that
+// square root is correctly rounded and so a constant, which spares every
+// coefficient a SQRTSD (a test checks it against the instruction).
+inline constexpr double root_two_pi_binary64 = 0x1.40d931ff62705p+1;
+
+template <class Real>
+Real root_two_pi() {
+    if constexpr (std::is_same_v<Real, double>) {
+        return root_two_pi_binary64;
+    } else {
+        return real_ops<Real>::sqrt(static_cast<Real>(pi) * static_cast<Real>(2.0));
+    }
+}
+
 // sqrt(2 pi) e^-z I_nu(z) ~ z^-1/2 [1 + sum_{k=1..12} (-1)^k prod_{j<k} (mu - (2j+1)^2) / ((j+1) 8z)],
 // mu = 4 nu^2 (A&S 9.7.1).  Each term is rebuilt from 1.0, never derived
 // from the previous one, so that its rounding matches the reference order.
@@ -209,7 +224,7 @@ Real besselscaled(std::int32_t NORD, Real XARG) {
         return (SUM + static_cast<Real>(1.0)) * INVROOT;
     }
     const Real V = besselmodified(XARG, NORD);
-    return real_ops<Real>::sqrt(static_cast<Real>(pi) * static_cast<Real>(2.0)) * V;
+    return root_two_pi<Real>() * V;
 }
 
 // Where the specified steps and the mathematics they approximate part: the
@@ -236,6 +251,16 @@ Real pi_value() {
     }
 }
 
+// sqrt(2 pi), as the steps form it or exactly.
+template <class Real>
+Real root_two_pi_value() {
+    if constexpr (exact_bessel_type<Real>) {
+        return real_ops<Real>::sqrt(real_ops<Real>::pi() * static_cast<Real>(2.0));
+    } else {
+        return root_two_pi<Real>();
+    }
+}
+
 // BESSELMODIFIED(z, nu) = I_nu(z) / e^z, or its exact value.
 template <class Real>
 Real modified_bessel_value(Real XARG, std::int32_t NORD) {
@@ -250,8 +275,7 @@ Real modified_bessel_value(Real XARG, std::int32_t NORD) {
 template <class Real>
 Real scaled_bessel_value(std::int32_t NORD, Real XARG) {
     if constexpr (exact_bessel_type<Real>) {
-        return real_ops<Real>::sqrt(pi_value<Real>() * static_cast<Real>(2.0)) *
-               real_ops<Real>::exact_modified_bessel(XARG, NORD);
+        return root_two_pi_value<Real>() * real_ops<Real>::exact_modified_bessel(XARG, NORD);
     } else {
         return besselscaled(NORD, XARG);
     }

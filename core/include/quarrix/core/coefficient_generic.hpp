@@ -14,7 +14,7 @@ Real zero_order_coefficient(sqrt2pi_placement placement, Real A, Real B, Real C,
     const Real Z = bessel_argument(real_ops<Real>::sqrt(A), SQC, S0);
     if (placement == sqrt2pi_placement::after_product && !(Z > static_cast<Real>(asymptotic_switch))) {
         const Real V = modified_bessel_value(Z, 1);
-        return (real_ops<Real>::sqrt(pi_value<Real>() * static_cast<Real>(2.0)) * ((SQC * V) * static_cast<Real>(2.0))) /
+        return (root_two_pi_value<Real>() * ((SQC * V) * static_cast<Real>(2.0))) /
                real_ops<Real>::sqrt(S0);
     }
     const Real T = scaled_bessel_value(1, Z);

@@ -11,7 +11,9 @@
 //                       sums in the widest vector lanes the processor
 //                       offers (series_lanes.hpp); dll_rout_fast_with
 //                       takes the variant as given.
-//   dll_rout12_product  DLL_ROUT12: ((1.0 P(1)) P(2)) ... P(N).
+//   dll_rout12_product  DLL_ROUT12: ((1.0 P(1)) P(2)) ... P(N), the
+//                       coefficients of several components at once in
+//                       vector lanes (coefficient_lanes.hpp).
 //
 // Each takes the exported routine's arguments as values and pointers and
 // writes RES last, a NaN as the canonical one.  The indexes must be valid
@@ -35,5 +37,10 @@ void dll_rout_fast_with(series_variant variant, std::int32_t N, const double* A,
                         double W, double X, std::int32_t M, std::int32_t K1, std::int32_t K2, double* RES);
 
 void dll_rout12_product(std::int32_t N, const double* A, const double* B, const double* C, double X, double* RES);
+
+// DLL_ROUT12's product with the coefficients in the lanes of VARIANT (the
+// scalar tables' variant: one coefficient after the other).
+void dll_rout12_product_with(series_variant variant, std::int32_t N, const double* A, const double* B,
+                             const double* C, double X, double* RES);
 
 }  // namespace quarrix

@@ -47,12 +47,13 @@ Real integrated_convolution(const Real* Q1, const Real* Q2, std::int32_t M, Real
 }
 
 // The whole call for indexes already checked (N <= 101; M <= 20; K1 and K2
-// in 1..101 when M >= 0) with phase 3 by SERIES(M, A, B, C, X, Q), which
+// in 1..101 when M >= 0) with phases 1 and 2 by PRODUCT (product_of_others'
+// arguments and value) and phase 3 by SERIES(M, A, B, C, X, Q), which
 // writes Q[J] = P1FN(J) for J = 0..M; one table for K1 = K2.
-template <class Real, class Series>
-Real dll_rout_with_series(Series&& series, std::int32_t N, const Real* A, const Real* B, const Real* C, Real W,
-                          Real X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
-    const Real PROD = product_of_others(N, A, B, C, X, K1, K2);
+template <class Real, class Product, class Series>
+Real dll_rout_with(Product&& product, Series&& series, std::int32_t N, const Real* A, const Real* B, const Real* C,
+                   Real W, Real X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    const Real PROD = product(N, A, B, C, X, K1, K2);
     Real Q1[max_order + 1];
     Real Q2[max_order + 1];
     if (M >= 0) {
@@ -75,7 +76,7 @@ Real dll_rout_fast(const series_constants<Real>& constants, std::int32_t N, cons
     auto tables = [&constants](std::int32_t order, Real a, Real b, Real c, Real x, Real* Q) {
         series_coefficients(constants, order, a, b, c, x, Q);
     };
-    return dll_rout_with_series<Real>(tables, N, A, B, C, W, X, M, K1, K2);
+    return dll_rout_with<Real>(product_of_others<Real>, tables, N, A, B, C, W, X, M, K1, K2);
 }
 
 // DLL_ROUT12's product for N <= 101: ((1.0 P(1)) P(2)) ... P(N).

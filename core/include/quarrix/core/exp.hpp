@@ -37,6 +37,18 @@ bool quick_path_fma(double x, double& result);  // only where the processor has 
 // Table reduction and a double-double polynomial.
 bool double_double_path(double x, double& result);
 
+// The reduction and the quick path's rounding test as constants, for the
+// same quick path evaluated in vector lanes (coefficient_lanes.hpp).
+struct quick_path_constants {
+    const double (*table)[2];  // 2^(j/256) = table[j][0] + table[j][1]
+    double inv_ln2_256;
+    double ln2_256_part1, ln2_256_part2, ln2_256_part3;
+    double rounding_shift;
+    double error;  // relative error allowed, times the table value
+    double low, high;  // arguments the quick path takes: low < x < high
+};
+const quick_path_constants& quick_constants();
+
 // correctly_rounded_exp with its quick path chosen: the same bits, for the
 // tests and benchmarks of each variant.
 double exp_without_fma(double x);

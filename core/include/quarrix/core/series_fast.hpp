@@ -357,8 +357,6 @@ void fast_series_coefficients(std::int32_t M, double A, double B, double C, doub
 // fast_series_coefficients in the given variant (series_variant.hpp).
 void series_coefficients_with(series_variant variant, std::int32_t M, double A, double B, double C, double X,
                               double* Q);
-void series_coefficients_sse2(std::int32_t M, double A, double B, double C, double X, double* Q);
-void series_coefficients_avx2(std::int32_t M, double A, double B, double C, double X, double* Q);
 
 
 // The constant tables the binary64 evaluation uses (for the tests).

@@ -196,7 +196,7 @@ void scaled_bessel_recurrences(std::int32_t top, double Z, double* BI) {
     }
     const double I0F = round_to_binary32(generic::bessi0(Z));
     const double EXPZ = correctly_rounded_exp(Z);
-    const double ROOT = sqrt_binary64(generic::pi * 2.0);
+    const double ROOT = generic::root_two_pi_binary64;
     for (std::int32_t g = 0; g < group_count; ++g) {
         const vec<Lanes> values = ROOT * (((SAVED[g] * I0F) / CUR[g]) / EXPZ);
         for (int lane = 0; lane < Lanes; ++lane) {
