@@ -12,7 +12,8 @@
 # Every other x87 instruction (fadd, fmul, fdiv, fsqrt, fcom, ...) fails the check.
 # Nor may the DLL import a C-runtime routine that computes in floating point
 # (msvcrt's sqrt, for one, runs on the x87 unit): its imports are exactly
-# the ones listed in allowed_imports.
+# the ones listed in allowed_imports (GetEnvironmentVariableA reads
+# QUARRIX_ISA once, when the instruction set is first chosen).
 set -euo pipefail
 objdump=$1
 dll=$2
@@ -27,7 +28,7 @@ if [ -n "$forbidden" ]; then
     printf '%s\n' "$forbidden" | sort | uniq -c
     exit 1
 fi
-allowed_imports='^(DisableThreadLibraryCalls|GetStdHandle|WriteFile|_iob|fflush|fwrite|memcpy|memset)$'
+allowed_imports='^(DisableThreadLibraryCalls|GetEnvironmentVariableA|GetStdHandle|WriteFile|_iob|fflush|fwrite|memcpy|memset)$'
 imports=$("$objdump" -p "$dll" | sed -n '/DLL Name:/,/^$/p' | awk '/^\t[0-9a-f]+\t/ {print $NF}')
 unexpected=$(printf '%s\n' "$imports" | awk -v allowed="$allowed_imports" 'NF && $1 !~ allowed')
 echo "imports:" $imports
