@@ -21,8 +21,12 @@
 
 #if defined(__x86_64__)
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #include "quarrix/core/coefficient_lanes.hpp"
 #include "quarrix/core/series_lanes.hpp"
 
@@ -42,7 +46,11 @@ double product_of_others_avx2(std::int32_t N, const double* A, const double* B, 
 }
 
 }  // namespace quarrix
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 
