@@ -282,23 +282,26 @@ struct asum_values {
     double value[max_p + 1][max_j + 1 + row_pad];
 };
 
-// Lanes gathered from a column: P[0], P[STRIDE], P[2 STRIDE], ...
+constexpr std::int32_t cprod_columns = max_j + row_pad;
+
+// CPROD(Q, G, n) for n = FIRST .. FIRST + Lanes - 1 from column G, the rows
+// beyond LAST read as LAST: those lanes are padding, and the chains need
+// not run past the last step that a value needs.
 template <int Lanes>
-inline vec<Lanes> load_column(const double* p, std::int32_t stride) {
+inline vec<Lanes> load_column(const double (*CPROD)[cprod_columns], std::int32_t G, std::int32_t first,
+                              std::int32_t last) {
     double values[Lanes];
     for (int lane = 0; lane < Lanes; ++lane) {
-        values[lane] = p[lane * stride];
+        values[lane] = CPROD[first + lane <= last ? first + lane : last][G];
     }
     return load<Lanes>(values);
 }
 
-constexpr std::int32_t cprod_columns = max_j + row_pad;
-
-// GSUM(Q, t) for COUNT blocks of t from T: sum over G in ascending G of
-// ((APROD(G) CPROD(Q, G, t - G)) s(Q - 2G)).
+// GSUM(Q, t) for COUNT blocks of t from T (t <= M counts): sum over G in
+// ascending G of ((APROD(G) CPROD(Q, G, t - G)) s(Q - 2G)).
 template <int Lanes, int Count>
-inline void gsum_blocks(const double* APROD, const double (*CPROD)[cprod_columns], std::int32_t Q, std::int32_t t,
-                        double* GSUM_Q) {
+inline void gsum_blocks(const double* APROD, const double (*CPROD)[cprod_columns], std::int32_t M, std::int32_t Q,
+                        std::int32_t t, double* GSUM_Q) {
     vec<Lanes> sum[Count];
     for (int c = 0; c < Count; ++c) {
         sum[c] = broadcast<Lanes>(0.0);
@@ -306,7 +309,7 @@ inline void gsum_blocks(const double* APROD, const double (*CPROD)[cprod_columns
     for (std::int32_t G = 1; G <= Q / 2; ++G) {
         const double sign = sign_power(Q - 2 * G);
         for (int c = 0; c < Count; ++c) {
-            const vec<Lanes> cprod = load_column<Lanes>(&CPROD[t + c * Lanes - G][G], cprod_columns);
+            const vec<Lanes> cprod = load_column<Lanes>(CPROD, G, t + c * Lanes - G, M - G);
             sum[c] = ((APROD[G] * cprod) * sign) + sum[c];
         }
     }
@@ -327,10 +330,9 @@ void gsum_table(const series_constants<double>& tables, std::int32_t M, double B
         PW[G] = ipow(B / (SQC * static_cast<double>(SQRT2)), -2 * G);
     }
     for (std::int32_t Q = 2; Q <= 2 * M; ++Q) {
-        // CPROD(Q, G, n) at [n][G] for n = 0 .. M - G + 2 Lanes - 1: the
-        // largest step t - G met, and a pair of blocks beyond for padding
-        // lanes.
-        double CPROD[max_j + row_pad][cprod_columns];
+        // CPROD(Q, G, n) at [n][G] for n = 0 .. M - G, the largest step
+        // t - G met.
+        double CPROD[max_j + 1][cprod_columns];
         const std::int32_t last_g = Q / 2;
         const std::int32_t g_blocks = block_count<Lanes>(last_g);
         vec<Lanes> chain[max_blocks<Lanes>];
@@ -343,11 +345,11 @@ void gsum_table(const series_constants<double>& tables, std::int32_t M, double B
             chain[b] = load<Lanes>(first);
             store<Lanes>(&CPROD[0][G], chain[b]);
         }
-        // The chain of block b runs to n = M - G + 2 Lanes - 1 for its
-        // first G; the blocks still running at n are the lowest ones.
+        // The chain of block b runs to n = M - G for its first G; the
+        // blocks still running at n are the lowest ones.
         std::int32_t running = g_blocks;
-        for (std::int32_t n = 1; n <= M + 2 * Lanes - 2; ++n) {
-            while (running > 0 && n > M - (1 + (running - 1) * Lanes) + 2 * Lanes - 1) {
+        for (std::int32_t n = 1; n <= M - 1; ++n) {
+            while (running > 0 && n > M - (1 + (running - 1) * Lanes)) {
                 --running;
             }
             const double odd = static_cast<double>(2 * n - 1);
@@ -361,10 +363,10 @@ void gsum_table(const series_constants<double>& tables, std::int32_t M, double B
         const std::int32_t t_blocks = block_count<Lanes>(M - first_t + 1);
         std::int32_t b = 0;
         for (; b + 1 < t_blocks; b += 2) {
-            gsum_blocks<Lanes, 2>(APROD, CPROD, Q, first_t + b * Lanes, GSUM[Q]);
+            gsum_blocks<Lanes, 2>(APROD, CPROD, M, Q, first_t + b * Lanes, GSUM[Q]);
         }
         if (b < t_blocks) {
-            gsum_blocks<Lanes, 1>(APROD, CPROD, Q, first_t + b * Lanes, GSUM[Q]);
+            gsum_blocks<Lanes, 1>(APROD, CPROD, M, Q, first_t + b * Lanes, GSUM[Q]);
         }
     }
 }
