@@ -18,11 +18,14 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quarrix/core/bessel_tables.hpp"
 #include "quarrix/core/coefficients.hpp"
@@ -307,12 +310,24 @@ std::string name_of(const char* format, const char* variant, int a, int b = -1) 
 constexpr int rout12_sizes[] = {1, 10, 101};
 constexpr int orders[] = {0, 1, 2, 5, 10, 15, 20};
 
+double smallest(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+// RegisterBenchmark, every benchmark also reporting the minimum over its
+// repetitions.
+template <class... Arguments>
+benchmark::internal::Benchmark* register_benchmark(const char* name, Arguments&&... arguments) {
+    return benchmark::RegisterBenchmark(name, std::forward<Arguments>(arguments)...)
+        ->ComputeStatistics("min", smallest);
+}
+
 void register_all() {
     for (const int n : rout12_sizes) {
-        benchmark::RegisterBenchmark(name_of("DLL_ROUT12/%s/%d", "straightforward", n).c_str(), BM_Rout12Straightforward)
+        register_benchmark(name_of("DLL_ROUT12/%s/%d", "straightforward", n).c_str(), BM_Rout12Straightforward)
             ->Arg(n);
         for (const Variant& v : variants()) {
-            benchmark::RegisterBenchmark(name_of("DLL_ROUT12/%s/%d", v.name, n).c_str(), BM_Rout12, v.variant,
+            register_benchmark(name_of("DLL_ROUT12/%s/%d", v.name, n).c_str(), BM_Rout12, v.variant,
                                          v.dispatched)
                 ->Arg(n);
         }
@@ -320,27 +335,27 @@ void register_all() {
     for (const int n : {3, 101}) {
         for (const int m : orders) {
             for (const Variant& v : variants()) {
-                benchmark::RegisterBenchmark(name_of("DLL_ROUT/%s/%d/%d", v.name, n, m).c_str(), BM_Rout, v.variant,
+                register_benchmark(name_of("DLL_ROUT/%s/%d/%d", v.name, n, m).c_str(), BM_Rout, v.variant,
                                              v.dispatched)
                     ->Args({n, m})
                     ->Unit(benchmark::kMicrosecond);
             }
-            benchmark::RegisterBenchmark(name_of("DLL_ROUT/%s/%d/%d", "literal", n, m).c_str(), BM_RoutLiteral)
+            register_benchmark(name_of("DLL_ROUT/%s/%d/%d", "literal", n, m).c_str(), BM_RoutLiteral)
                 ->Args({n, m})
                 ->Unit(benchmark::kMicrosecond);
         }
     }
     for (const int m : {5, 10, 20}) {
-        benchmark::RegisterBenchmark(name_of("DLL_ROUT/%s/%d/%d", "straightforward", 3, m).c_str(),
+        register_benchmark(name_of("DLL_ROUT/%s/%d/%d", "straightforward", 3, m).c_str(),
                                      BM_RoutStraightforward)
             ->Args({3, m})
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(2);
     }
-    benchmark::RegisterBenchmark("divisions/divsd", BM_Divisions<scalar_divisions>);
-    benchmark::RegisterBenchmark("divisions/divpd", BM_Divisions<two_lane_divisions>);
+    register_benchmark("divisions/divsd", BM_Divisions<scalar_divisions>);
+    register_benchmark("divisions/divpd", BM_Divisions<two_lane_divisions>);
     if (has_avx2()) {
-        benchmark::RegisterBenchmark("divisions/vdivpd", BM_Divisions<four_lane_divisions>);
+        register_benchmark("divisions/vdivpd", BM_Divisions<four_lane_divisions>);
     }
 }
 
@@ -349,7 +364,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+            // One run per benchmark, or with --benchmark_repetitions the
+            // smallest (these machines are shared: the minimum is the
+            // run least disturbed).
+            if ((run.run_type == Run::RT_Iteration && !times_.count(run.run_name.function_name)) ||
+                run.aggregate_name == "min") {
                 times_[run.run_name.function_name] = run.GetAdjustedRealTime();
                 units_[run.run_name.function_name] = run.time_unit;
             }

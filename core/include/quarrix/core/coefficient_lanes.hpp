@@ -56,12 +56,11 @@ inline vec<Lanes> real_of(mask<Lanes> bits) {
 }
 
 // e^x in lanes, finite 0 <= x <= 10 (within the quick path's range): the
-// scalar quick path without FMA (exp.cpp) step for step, the table read
-// lane by lane; a lane its rounding test refuses takes the scalar
-// exponential.
+// scalar quick path without FMA (exp.cpp) step for step, the table read by
+// a gather (AVX2) or lane by lane; a lane its rounding test refuses takes
+// the scalar exponential.
 template <int Lanes>
-vec<Lanes> exponential(vec<Lanes> x) {
-    const exp_detail::quick_path_constants& k = exp_detail::quick_constants();
+inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lanes> x) {
     const vec<Lanes> shifted = (x * k.inv_ln2_256) + k.rounding_shift;
     const vec<Lanes> K = shifted - k.rounding_shift;
     // shifted = shift + K exactly, so its bits are those of the shift plus K.
@@ -71,16 +70,24 @@ vec<Lanes> exponential(vec<Lanes> x) {
     const mask<Lanes> j = index & 255;
     // 2^scale, scale = (K - j) / 256, as its bit pattern.
     const vec<Lanes> power = real_of<Lanes>(((index - j) << 44) + (1023LL << 52));
-    double table_hi[Lanes];
-    double table_lo[Lanes];
-    for (int lane = 0; lane < Lanes; ++lane) {
-        long long row;
-        std::memcpy(&row, reinterpret_cast<const char*>(&j) + sizeof(long long) * lane, sizeof row);
-        table_hi[lane] = k.table[row][0];
-        table_lo[lane] = k.table[row][1];
+    vec<Lanes> Th;
+    vec<Lanes> Tl;
+    if constexpr (Lanes == 4) {
+        const __m256i offsets = reinterpret_cast<__m256i>(j + j);  // two doubles a row
+        Th = _mm256_i64gather_pd(&k.table[0][0], offsets, 8);
+        Tl = _mm256_i64gather_pd(&k.table[0][1], offsets, 8);
+    } else {
+        double table_hi[Lanes];
+        double table_lo[Lanes];
+        for (int lane = 0; lane < Lanes; ++lane) {
+            long long row;
+            std::memcpy(&row, reinterpret_cast<const char*>(&j) + sizeof(long long) * lane, sizeof row);
+            table_hi[lane] = k.table[row][0];
+            table_lo[lane] = k.table[row][1];
+        }
+        Th = load<Lanes>(table_hi);
+        Tl = load<Lanes>(table_lo);
     }
-    const vec<Lanes> Th = load<Lanes>(table_hi);
-    const vec<Lanes> Tl = load<Lanes>(table_lo);
     // r = x - K ln(2)/256 as an unnormalised two-sum, as quick_reduced_argument.
     const vec<Lanes> t = x - K * k.ln2_256_part1;
     const vec<Lanes> b = -(K * k.ln2_256_part2);
@@ -99,12 +106,16 @@ vec<Lanes> exponential(vec<Lanes> x) {
     const vec<Lanes> upper = Th + (lo + error);
     const vec<Lanes> lower = Th + (lo - error);
     vec<Lanes> result = upper * power;
-    const mask<Lanes> certified = upper == lower;
-    for (int lane = 0; lane < Lanes; ++lane) {
-        long long ok;
-        std::memcpy(&ok, reinterpret_cast<const char*>(&certified) + sizeof(long long) * lane, sizeof ok);
-        if (ok == 0) {
-            double value = correctly_rounded_exp(lane_of<Lanes>(x, lane));
+    const vec<Lanes> certified = real_of<Lanes>(upper == lower);  // all ones where certified
+    int refused;
+    if constexpr (Lanes == 4) {
+        refused = _mm256_movemask_pd(certified) ^ 0xf;
+    } else {
+        refused = _mm_movemask_pd(certified) ^ 0x3;
+    }
+    for (int lane = 0; refused != 0 && lane < Lanes; ++lane) {
+        if ((refused >> lane) & 1) {
+            const double value = correctly_rounded_exp(lane_of<Lanes>(x, lane));
             std::memcpy(reinterpret_cast<char*>(&result) + sizeof(double) * lane, &value, sizeof value);
         }
     }
@@ -124,8 +135,8 @@ inline vec<Lanes> horner(const float (&coef)[Count], vec<Lanes> t) {
 // BESSELMODIFIED(Z, 1) = I1(Z) / e^Z for 0 <= Z < 3.75 (SMALL) or
 // 3.75 <= Z <= 10.
 template <int Lanes>
-inline vec<Lanes> modified_bessel_one(vec<Lanes> Z, bool small) {
-    const vec<Lanes> EXPZ = exponential<Lanes>(Z);
+inline vec<Lanes> modified_bessel_one(const exp_detail::quick_path_constants& k, vec<Lanes> Z, bool small) {
+    const vec<Lanes> EXPZ = exponential<Lanes>(k, Z);
     if (small) {
         vec<Lanes> T2 = Z / generic::seam;
         T2 = T2 * T2;
@@ -195,7 +206,7 @@ void coefficient_block(sqrt2pi_placement placement, const double* A, const doubl
         store<Lanes>(P, ((SQC * scaled_bessel_one_expansion<Lanes>(Z)) * 2.0) / ROOTS0);
         return;
     }
-    const vec<Lanes> V = modified_bessel_one<Lanes>(Z, range == argument_range::small);
+    const vec<Lanes> V = modified_bessel_one<Lanes>(exp_detail::quick_constants(), Z, range == argument_range::small);
     if (placement == sqrt2pi_placement::after_product) {
         store<Lanes>(P, (ROOT2PI * ((SQC * V) * 2.0)) / ROOTS0);
     } else {
@@ -203,14 +214,20 @@ void coefficient_block(sqrt2pi_placement placement, const double* A, const doubl
     }
 }
 
-// P[i] for i = 0 .. N - 1, N <= 101: whole blocks in lanes, the rest
-// (fewer than Lanes) by the scalar coefficient.
+// P[i] for i = 0 .. N - 1, N <= 101: whole blocks in lanes, then with four
+// lanes a block of two, and the last one by the scalar coefficient.
 template <int Lanes>
 void zero_order_coefficients(sqrt2pi_placement placement, std::int32_t N, const double* A, const double* B,
                              const double* C, double X, double* P) {
     std::int32_t i = 0;
     for (; i + Lanes <= N; i += Lanes) {
         coefficient_block<Lanes>(placement, A + i, B + i, C + i, X, P + i);
+    }
+    if constexpr (Lanes > 2) {
+        if (i + 2 <= N) {
+            coefficient_block<2>(placement, A + i, B + i, C + i, X, P + i);
+            i += 2;
+        }
     }
     for (; i < N; ++i) {
         P[i] = generic::zero_order_coefficient(placement, A[i], B[i], C[i], X);
@@ -220,7 +237,7 @@ void zero_order_coefficients(sqrt2pi_placement placement, std::int32_t N, const 
 // DLL_ROUT12's product ((1.0 P(1)) P(2)) ... P(N).
 template <int Lanes>
 double product_of_coefficients(std::int32_t N, const double* A, const double* B, const double* C, double X) {
-    if (N < Lanes) {
+    if (N < 2) {
         return generic::product_of_coefficients(N, A, B, C, X);  // no whole block: no table either
     }
     double P[max_components];
