@@ -106,13 +106,7 @@ inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lan
     const vec<Lanes> upper = Th + (lo + error);
     const vec<Lanes> lower = Th + (lo - error);
     vec<Lanes> result = upper * power;
-    const vec<Lanes> certified = real_of<Lanes>(upper == lower);  // all ones where certified
-    int refused;
-    if constexpr (Lanes == 4) {
-        refused = _mm256_movemask_pd(certified) ^ 0xf;
-    } else {
-        refused = _mm_movemask_pd(certified) ^ 0x3;
-    }
+    const int refused = lane_bits<Lanes>(upper != lower);
     for (int lane = 0; refused != 0 && lane < Lanes; ++lane) {
         if ((refused >> lane) & 1) {
             const double value = correctly_rounded_exp(lane_of<Lanes>(x, lane));

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "quarrix/core/bessel.hpp"
 #include "quarrix/core/bessel_generic.hpp"
 #include "quarrix/core/binary32.hpp"
@@ -93,6 +95,20 @@ inline vec<Lanes> magnitude(vec<Lanes> v) {
     bits &= 0x7fffffffffffffffLL;
     std::memcpy(&v, &bits, sizeof v);
     return v;
+}
+
+// The lanes of a comparison's result (a vector of 64-bit integers, all
+// ones where it holds) as bits, lane 0 lowest.
+template <int Lanes, class Bits>
+inline int lane_bits(Bits m) {
+    static_assert(sizeof(Bits) == sizeof(vec<Lanes>), "one 64-bit integer per lane");
+    vec<Lanes> v;
+    std::memcpy(&v, &m, sizeof v);
+    if constexpr (Lanes == 4) {
+        return _mm256_movemask_pd(v);
+    } else {
+        return _mm_movemask_pd(v);
+    }
 }
 
 // Lane I of V.
@@ -329,21 +345,30 @@ void gsum_table(const series_constants<double>& tables, std::int32_t M, double B
     for (std::int32_t G = 1; G <= M; ++G) {
         PW[G] = ipow(B / (SQC * static_cast<double>(SQRT2)), -2 * G);
     }
-    for (std::int32_t Q = 2; Q <= 2 * M; ++Q) {
-        // CPROD(Q, G, n) at [n][G] for n = 0 .. M - G, the largest step
-        // t - G met.
-        double CPROD[max_j + 1][cprod_columns];
-        const std::int32_t last_g = Q / 2;
+    // Q = 2k and 2k + 1 share their G = 1 .. k, so their chains run side by
+    // side: twice the independent multiplications per step.
+    for (std::int32_t Q0 = 2; Q0 <= 2 * M; Q0 += 2) {
+        const std::int32_t pair = Q0 + 1 <= 2 * M ? 2 : 1;
+        // CPROD(Q0 + q, G, n) at [q][n][G] for n = 0 .. M - G, the largest
+        // step t - G met.
+        double CPROD[2][max_j + 1][cprod_columns];
+        const std::int32_t last_g = Q0 / 2;
         const std::int32_t g_blocks = block_count<Lanes>(last_g);
-        vec<Lanes> chain[max_blocks<Lanes>];
+        vec<Lanes> chain[2][max_blocks<Lanes>];
         for (std::int32_t b = 0; b < g_blocks; ++b) {
-            const std::int32_t G = 1 + b * Lanes;
-            double first[Lanes];
-            for (int lane = 0; lane < Lanes; ++lane) {
-                first[lane] = G + lane <= last_g ? PW[G + lane] * tables.cprod_binomials[Q][G + lane] : 0.0;
+            chain[1][b] = broadcast<Lanes>(0.0);  // stays zero when the pair is one
+        }
+        for (std::int32_t q = 0; q < pair; ++q) {
+            for (std::int32_t b = 0; b < g_blocks; ++b) {
+                const std::int32_t G = 1 + b * Lanes;
+                double first[Lanes];
+                for (int lane = 0; lane < Lanes; ++lane) {
+                    first[lane] =
+                        G + lane <= last_g ? PW[G + lane] * tables.cprod_binomials[Q0 + q][G + lane] : 0.0;
+                }
+                chain[q][b] = load<Lanes>(first);
+                store<Lanes>(&CPROD[q][0][G], chain[q][b]);
             }
-            chain[b] = load<Lanes>(first);
-            store<Lanes>(&CPROD[0][G], chain[b]);
         }
         // The chain of block b runs to n = M - G for its first G; the
         // blocks still running at n are the lowest ones.
@@ -354,19 +379,24 @@ void gsum_table(const series_constants<double>& tables, std::int32_t M, double B
             }
             const double odd = static_cast<double>(2 * n - 1);
             for (std::int32_t b = 0; b < running; ++b) {
-                chain[b] = (odd * chain[b]) / 2.0;
-                store<Lanes>(&CPROD[n][1 + b * Lanes], chain[b]);
+                chain[0][b] = (odd * chain[0][b]) / 2.0;
+                chain[1][b] = (odd * chain[1][b]) / 2.0;
+                store<Lanes>(&CPROD[0][n][1 + b * Lanes], chain[0][b]);
+                store<Lanes>(&CPROD[1][n][1 + b * Lanes], chain[1][b]);
             }
         }
-        // t >= ceil(Q/2) >= G, so the steps t - G are never negative.
-        const std::int32_t first_t = (Q + 1) / 2;
-        const std::int32_t t_blocks = block_count<Lanes>(M - first_t + 1);
-        std::int32_t b = 0;
-        for (; b + 1 < t_blocks; b += 2) {
-            gsum_blocks<Lanes, 2>(APROD, CPROD, M, Q, first_t + b * Lanes, GSUM[Q]);
-        }
-        if (b < t_blocks) {
-            gsum_blocks<Lanes, 1>(APROD, CPROD, M, Q, first_t + b * Lanes, GSUM[Q]);
+        for (std::int32_t q = 0; q < pair; ++q) {
+            // t >= ceil(Q/2) >= G, so the steps t - G are never negative.
+            const std::int32_t Q = Q0 + q;
+            const std::int32_t first_t = (Q + 1) / 2;
+            const std::int32_t t_blocks = block_count<Lanes>(M - first_t + 1);
+            std::int32_t b = 0;
+            for (; b + 1 < t_blocks; b += 2) {
+                gsum_blocks<Lanes, 2>(APROD, CPROD[q], M, Q, first_t + b * Lanes, GSUM[Q]);
+            }
+            if (b < t_blocks) {
+                gsum_blocks<Lanes, 1>(APROD, CPROD[q], M, Q, first_t + b * Lanes, GSUM[Q]);
+            }
         }
     }
 }
