@@ -77,16 +77,10 @@ inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lan
         Th = _mm256_i64gather_pd(&k.table[0][0], offsets, 8);
         Tl = _mm256_i64gather_pd(&k.table[0][1], offsets, 8);
     } else {
-        double table_hi[Lanes];
-        double table_lo[Lanes];
-        for (int lane = 0; lane < Lanes; ++lane) {
-            long long row;
-            std::memcpy(&row, reinterpret_cast<const char*>(&j) + sizeof(long long) * lane, sizeof row);
-            table_hi[lane] = k.table[row][0];
-            table_lo[lane] = k.table[row][1];
-        }
-        Th = load<Lanes>(table_hi);
-        Tl = load<Lanes>(table_lo);
+        long long rows[2];
+        std::memcpy(rows, &j, sizeof rows);
+        Th = from_lanes<2>(k.table[rows[0]][0], k.table[rows[1]][0], 0.0, 0.0);
+        Tl = from_lanes<2>(k.table[rows[0]][1], k.table[rows[1]][1], 0.0, 0.0);
     }
     // r = x - K ln(2)/256 as an unnormalised two-sum, as quick_reduced_argument.
     const vec<Lanes> t = x - K * k.ln2_256_part1;

@@ -87,6 +87,17 @@ inline vec<Lanes> broadcast(double x) {
     return vec<Lanes>{} + x;
 }
 
+// A vector of the given lanes, built in registers: four narrow stores
+// read back by one wide load would stall the load (no store forwarding).
+template <int Lanes>
+inline vec<Lanes> from_lanes(double a, double b, double c, double d) {
+    if constexpr (Lanes == 4) {
+        return vec<4>{a, b, c, d};
+    } else {
+        return vec<2>{a, b};
+    }
+}
+
 // |v| by clearing the sign bits (as fabs does, NaN included).
 template <int Lanes>
 inline vec<Lanes> magnitude(vec<Lanes> v) {
@@ -306,11 +317,12 @@ constexpr std::int32_t cprod_columns = max_j + row_pad;
 template <int Lanes>
 inline vec<Lanes> load_column(const double (*CPROD)[cprod_columns], std::int32_t G, std::int32_t first,
                               std::int32_t last) {
-    double values[Lanes];
-    for (int lane = 0; lane < Lanes; ++lane) {
-        values[lane] = CPROD[first + lane <= last ? first + lane : last][G];
+    const auto row = [first, last](int lane) { return first + lane <= last ? first + lane : last; };
+    if constexpr (Lanes == 4) {
+        return from_lanes<4>(CPROD[row(0)][G], CPROD[row(1)][G], CPROD[row(2)][G], CPROD[row(3)][G]);
+    } else {
+        return from_lanes<2>(CPROD[row(0)][G], CPROD[row(1)][G], 0.0, 0.0);
     }
-    return load<Lanes>(values);
 }
 
 // GSUM(Q, t) for COUNT blocks of t from T (t <= M counts): sum over G in
@@ -361,12 +373,12 @@ void gsum_table(const series_constants<double>& tables, std::int32_t M, double B
         for (std::int32_t q = 0; q < pair; ++q) {
             for (std::int32_t b = 0; b < g_blocks; ++b) {
                 const std::int32_t G = 1 + b * Lanes;
-                double first[Lanes];
+                double first[4] = {};
                 for (int lane = 0; lane < Lanes; ++lane) {
                     first[lane] =
                         G + lane <= last_g ? PW[G + lane] * tables.cprod_binomials[Q0 + q][G + lane] : 0.0;
                 }
-                chain[q][b] = load<Lanes>(first);
+                chain[q][b] = from_lanes<Lanes>(first[0], first[1], first[2], first[3]);
                 store<Lanes>(&CPROD[q][0][G], chain[q][b]);
             }
         }
@@ -404,11 +416,14 @@ void gsum_table(const series_constants<double>& tables, std::int32_t M, double B
 // HPROD(P2, t) for t = first .. first + Lanes - 1, zero beyond the table.
 template <int Lanes>
 vec<Lanes> hprod_block(const series_constants<double>& tables, std::int32_t P2, std::int32_t first) {
-    double values[Lanes];
+    if (first + Lanes - 1 <= max_j) {
+        return load<Lanes>(&tables.HPROD[P2][first]);
+    }
+    double values[4] = {};
     for (int lane = 0; lane < Lanes; ++lane) {
         values[lane] = first + lane <= max_j ? tables.HPROD[P2][first + lane] : 0.0;
     }
-    return load<Lanes>(values);
+    return from_lanes<Lanes>(values[0], values[1], values[2], values[3]);
 }
 
 // ASUM(P2, t) for COUNT blocks of t from T: HPROD(P2, t) plus, in
