@@ -420,8 +420,11 @@ vec<Lanes> hprod_block(const series_constants<double>& tables, std::int32_t P2, 
         return load<Lanes>(&tables.HPROD[P2][first]);
     }
     double values[4] = {};
-    for (int lane = 0; lane < Lanes; ++lane) {
-        values[lane] = first + lane <= max_j ? tables.HPROD[P2][first + lane] : 0.0;
+    for (std::uint32_t lane = 0; lane < Lanes; ++lane) {
+        const std::uint32_t t = static_cast<std::uint32_t>(first) + lane;  // first >= 0
+        if (t <= static_cast<std::uint32_t>(max_j)) {
+            values[lane] = tables.HPROD[P2][t];
+        }
     }
     return from_lanes<Lanes>(values[0], values[1], values[2], values[3]);
 }
