@@ -138,18 +138,8 @@ inline vec<Lanes> modified_bessel_one(const exp_detail::quick_path_constants& k,
 // BESSELSCALED(1, Z) for Z > 10: the 12-term expansion with MU = 4.
 template <int Lanes>
 inline vec<Lanes> scaled_bessel_one_expansion(vec<Lanes> Z) {
-    const vec<Lanes> INVROOT = 1.0 / square_root<Lanes>(Z);
     const double MU = static_cast<double>(1 * 1) * 4.0;
-    vec<Lanes> SUM = broadcast<Lanes>(0.0);
-    for (std::int32_t K = 1; K <= generic::asymptotic_terms; ++K) {
-        vec<Lanes> TERM = broadcast<Lanes>(1.0);
-        for (std::int32_t J = 0; J < K; ++J) {
-            const double F = static_cast<double>(J) * 2.0 + 1.0;
-            TERM = ((MU - F * F) * TERM) / (static_cast<double>(J + 1) * (Z * 8.0));
-        }
-        SUM = (sign_power(K) * TERM) + SUM;
-    }
-    return (SUM + 1.0) * INVROOT;
+    return scaled_bessel_expansion<Lanes>(broadcast<Lanes>(MU), Z, 1.0 / square_root<Lanes>(Z));
 }
 
 enum class argument_range { small, medium, expansion, mixed };

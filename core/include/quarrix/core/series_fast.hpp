@@ -91,6 +91,27 @@ constexpr std::int32_t max_fn_order = 2 * max_j + 1;  // FN orders 1..2J+1
 
 // ------------------------------------------------------------------ FN
 
+// FN(NN) for NN = 1..max_nn from the scaled Bessel values BI[NU],
+// NU = 0..max_nn-1: per NN the sum over K of ((s BINOM) BI) POW in
+// ascending K, then the scale (2/S0)^NN / sqrt(S0).
+template <class Real>
+void fn_from_bessel_values(const series_constants<Real>& tables, std::int32_t max_nn, Real SQA, Real SQC, Real S0,
+                           const Real* BI, Real* FNV) {
+    Real POW[max_fn_order + 1];  // ipow(SQA/SQC, e) SQA at index e + 1, e = -1..max_nn-1
+    for (std::int32_t e = -1; e < max_nn; ++e) {
+        POW[e + 1] = ipow(SQA / SQC, e) * SQA;
+    }
+    for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
+        Real BSUM = 0.0;
+        for (std::int32_t K = 0; K <= NN; ++K) {
+            const std::int32_t e = NN - K - 1;
+            const Real term = ((sign_power(NN - K) * tables.fn_binomials[NN][K]) * BI[e < 0 ? -e : e]) * POW[e + 1];
+            BSUM = term + BSUM;
+        }
+        FNV[NN] = (ipow(2.0 / S0, NN) / real_ops<Real>::sqrt(S0)) * (BSUM * 2.0);
+    }
+}
+
 // FN(NN) for NN = 1..max_nn, as FN forms each: Z, SQA, SQC and S0 as
 // there, BESSELSCALED once per order 0..max_nn-1 (and order 1, which FN(1)
 // meets in its last trip), and per NN the sum over K of ((s BINOM) BI) POW
@@ -107,19 +128,7 @@ void fn_table(const series_constants<Real>& tables, std::int32_t max_nn, Real A,
     for (std::int32_t NU = 0; NU <= top_order; ++NU) {
         BI[NU] = generic::scaled_bessel_value(NU, Z);
     }
-    Real POW[max_fn_order + 1];  // ipow(SQA/SQC, e) SQA at index e + 1, e = -1..max_nn-1
-    for (std::int32_t e = -1; e < max_nn; ++e) {
-        POW[e + 1] = ipow(SQA / SQC, e) * SQA;
-    }
-    for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
-        Real BSUM = 0.0;
-        for (std::int32_t K = 0; K <= NN; ++K) {
-            const std::int32_t e = NN - K - 1;
-            const Real term = ((sign_power(NN - K) * tables.fn_binomials[NN][K]) * BI[e < 0 ? -e : e]) * POW[e + 1];
-            BSUM = term + BSUM;
-        }
-        FNV[NN] = (ipow(2.0 / S0, NN) / real_ops<Real>::sqrt(S0)) * (BSUM * 2.0);
-    }
+    fn_from_bessel_values(tables, max_nn, SQA, SQC, S0, BI, FNV);
 }
 
 // ---------------------------------------------------------------- ASUM

@@ -130,25 +130,12 @@ inline double lane_of(const vec<Lanes>& v, int i) {
     return value;
 }
 
-// Rounded up to a whole number of blocks of Lanes.
-template <int Lanes>
-constexpr std::int32_t padded(std::int32_t count) {
-    return (count + Lanes - 1) / Lanes * Lanes;
-}
-
 // ------------------------------------------------------- Bessel values
 
-// BESSELSCALED(NU, Z) for NU = FIRST .. FIRST + Lanes - 1 by the 12-term
-// expansion (Z > 10), as besselscaled forms each.
-template <int Lanes>
-vec<Lanes> scaled_bessel_expansion(std::int32_t first, double Z) {
-    const double INVROOT = 1.0 / sqrt_binary64(Z);
-    double mu[Lanes];
-    for (int lane = 0; lane < Lanes; ++lane) {
-        const std::int32_t NORD = first + lane;
-        mu[lane] = static_cast<double>(NORD * NORD) * 4.0;
-    }
-    const vec<Lanes> MU = load<Lanes>(mu);
+// BESSELSCALED's 12-term expansion (Z > 10), as besselscaled forms it,
+// for MU = 4 nu^2 in lanes and Z one argument (a double) or one per lane.
+template <int Lanes, class Argument>
+inline vec<Lanes> scaled_bessel_expansion(vec<Lanes> MU, Argument Z, Argument INVROOT) {
     vec<Lanes> SUM = broadcast<Lanes>(0.0);
     for (std::int32_t K = 1; K <= generic::asymptotic_terms; ++K) {
         vec<Lanes> TERM = broadcast<Lanes>(1.0);
@@ -159,6 +146,17 @@ vec<Lanes> scaled_bessel_expansion(std::int32_t first, double Z) {
         SUM = (sign_power(K) * TERM) + SUM;
     }
     return (SUM + 1.0) * INVROOT;
+}
+
+// BESSELSCALED(NU, Z) for NU = FIRST .. FIRST + Lanes - 1, Z > 10.
+template <int Lanes>
+vec<Lanes> scaled_bessel_orders_expansion(std::int32_t first, double Z) {
+    double mu[4] = {};
+    for (int lane = 0; lane < Lanes; ++lane) {
+        const std::int32_t NORD = first + lane;
+        mu[lane] = static_cast<double>(NORD * NORD) * 4.0;
+    }
+    return scaled_bessel_expansion<Lanes>(from_lanes<Lanes>(mu[0], mu[1], mu[2], mu[3]), Z, 1.0 / sqrt_binary64(Z));
 }
 
 // The Miller recurrences of BESSI for orders 2 .. TOP at one argument
@@ -248,7 +246,7 @@ void scaled_bessel_orders(std::int32_t top, double Z, double* BI) {
     }
     if (Z > generic::asymptotic_switch) {
         for (std::int32_t first = 2; first <= top; first += Lanes) {
-            const vec<Lanes> values = scaled_bessel_expansion<Lanes>(first, Z);
+            const vec<Lanes> values = scaled_bessel_orders_expansion<Lanes>(first, Z);
             for (int lane = 0; lane < Lanes && first + lane <= top; ++lane) {
                 BI[first + lane] = lane_of<Lanes>(values, lane);
             }
@@ -276,19 +274,7 @@ void fn_table(const series_constants<double>& tables, std::int32_t max_nn, doubl
     const double Z = bessel_argument(SQA, SQC, S0);
     double BI[max_fn_order];
     scaled_bessel_orders<Lanes>(max_nn - 1 > 1 ? max_nn - 1 : 1, Z, BI);
-    double POW[max_fn_order + 1];  // ipow(SQA/SQC, e) SQA at index e + 1, e = -1..max_nn-1
-    for (std::int32_t e = -1; e < max_nn; ++e) {
-        POW[e + 1] = ipow(SQA / SQC, e) * SQA;
-    }
-    for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
-        double BSUM = 0.0;
-        for (std::int32_t K = 0; K <= NN; ++K) {
-            const std::int32_t e = NN - K - 1;
-            const double term = ((sign_power(NN - K) * tables.fn_binomials[NN][K]) * BI[e < 0 ? -e : e]) * POW[e + 1];
-            BSUM = term + BSUM;
-        }
-        FNV[NN] = (ipow(2.0 / S0, NN) / sqrt_binary64(S0)) * (BSUM * 2.0);
-    }
+    generic::fn_from_bessel_values(tables, max_nn, SQA, SQC, S0, BI, FNV);
 }
 
 // ------------------------------------------------------- GSUM and ASUM
