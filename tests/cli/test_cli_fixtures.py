@@ -1,7 +1,8 @@
 """quarrix-eval on the fixture files of tests/cli/files, as a user with
 spreadsheet exports runs it: each case with its expected output, message
 and exit status.  The same table runs on Linux and, with
-QUARRIX_EVAL_RUNNER=wine, on Windows builds under Wine.
+QUARRIX_EVAL_RUNNER naming tests/windows/wine_run.sh, on Windows builds
+under Wine.
 
 Environment: QUARRIX_EVAL (the program), QUARRIX_EVAL_RUNNER (a command to
 run it with, or empty), QUARRIX1_2_LIBRARY and QUARRIX1_3_LIBRARY (paths as
@@ -10,6 +11,7 @@ import os
 import random
 import struct
 import subprocess
+import warnings
 
 import pytest
 
@@ -35,7 +37,20 @@ def run(args, data=b"", library=None):
                           timeout=120)
     out = done.stdout.decode().replace("\r\n", "\n")
     err = done.stderr.decode().replace("\r\n", "\n")
-    return done.returncode, out, err
+    return done.returncode, out, without_launch_retries(err)
+
+
+def without_launch_retries(err):
+    """ERR without the lines in which wine_run.sh names a launch that Wine
+    failed and it retried; each such retry becomes a warning in the
+    summary, so that none goes unseen."""
+    kept = []
+    for line in err.splitlines(keepends=True):
+        if line.startswith("wine_run.sh: "):
+            warnings.warn(line.strip())
+        else:
+            kept.append(line)
+    return "".join(kept)
 
 
 def file_bytes(name):

@@ -41,15 +41,16 @@ if [ "$platform" = win32 ] || [ "$platform" = win64 ]; then
         strings -el "$bin/$dll.dll" | grep -q "^$([ "$platform" = win32 ] && echo 32 || echo 64)-bit build" ||
             { echo "FAIL: $dll.dll does not name its bitness"; exit 1; }
     done
-    got=$(printf "$input" | env -u QUARRIX_LIBRARY_DIR PATH=/usr/bin:/bin wine "$bin/quarrix-eval.exe" --m 8 --k1 1 --k2 3 \
+    wine_run=$source/tests/windows/wine_run.sh  # wine, retrying a launch Wine itself failed
+    got=$(printf "$input" | env -u QUARRIX_LIBRARY_DIR PATH=/usr/bin:/bin bash "$wine_run" "$bin/quarrix-eval.exe" --m 8 --k1 1 --k2 3 \
         --w 1.5 --x 2 | tr -d '\r')
     [ "$got" = "$expected" ] || { echo "FAIL: the archive's quarrix-eval.exe printed '$got'"; exit 1; }
     echo "ok: quarrix-eval.exe from the unpacked archive finds the DLLs beside itself"
-    errors=$(printf "$input" | wine "$bin/quarrix-eval.exe" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --error | tr -d '\r')
+    errors=$(printf "$input" | bash "$wine_run" "$bin/quarrix-eval.exe" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --error | tr -d '\r')
     printf '%s\n' "$errors" | grep -q "^mathematics: 24.626540882013172917$" ||
         { echo "FAIL: --error of the archive's quarrix-eval.exe: $errors"; exit 1; }
     echo "ok: its --error"
-    wine "$case_runner" "Z:$bin/Quarrix1_2.dll" "Z:$bin/Quarrix1_3.dll" "Z:$source/tests/cases/expected_bits.txt" |
+    bash "$wine_run" "$case_runner" "Z:$bin/Quarrix1_2.dll" "Z:$bin/Quarrix1_3.dll" "Z:$source/tests/cases/expected_bits.txt" |
         tr -d '\r' | tail -1
 else
     bin="$work/unpacked/$top/bin"

@@ -15,7 +15,8 @@ cp "$dll12" "$dll13" "$work/book/$folder/"
 cp "$dll12" "$dll13" "$work/elsewhere/"
 cp "$host" "$work/vba_host.exe"
 cd "$work/cwd"
-run() { wine "$work/vba_host.exe" "$@" | tr -d '\r'; }
+wine_run=$(cd "$(dirname "$0")" && pwd)/wine_run.sh
+run() { bash "$wine_run" "$work/vba_host.exe" "$@" | tr -d '\r'; }
 
 echo "--- DLLs in $folder beside the workbook"
 run "Z:$work/book" > "$work/beside.txt"
