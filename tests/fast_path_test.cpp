@@ -26,28 +26,21 @@
 #include "quarrix/core/dll_rout.hpp"
 #include "quarrix/core/p1fn.hpp"
 #include "quarrix/core/series_fast.hpp"
+#include "support/series_variants.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 using quarrix::test::bits_of;
+using quarrix::test::Variant;
 using quarrix::test::hex;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 // The variants this processor can run, the dispatched one last.
-struct Variant {
-    const char* name;
-    quarrix::series_variant variant;
-};
-
 std::vector<Variant> variants() {
-    std::vector<Variant> list = {{"scalar tables", quarrix::series_variant::scalar_tables},
-                                 {"SSE2 lanes", quarrix::series_variant::sse2_lanes}};
-    if ((quarrix::supported_cpu_features() & quarrix::feature_avx2) != 0) {
-        list.push_back({"AVX2 lanes", quarrix::series_variant::avx2_lanes});
-    }
+    std::vector<Variant> list = quarrix::test::runnable_variants();
     list.push_back({"dispatched", quarrix::active_series_variant()});
     return list;
 }

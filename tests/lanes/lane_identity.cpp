@@ -25,8 +25,12 @@
 #include "quarrix/core/cpu_features.hpp"
 #include "quarrix/core/dll_rout.hpp"
 #include "quarrix/core/exp.hpp"
+#include "support/series_variants.hpp"
 
 namespace {
+
+using quarrix::test::runnable_variants;
+using quarrix::test::Variant;
 
 std::uint64_t bits_of(double x) {
     std::uint64_t b;
@@ -105,20 +109,6 @@ Call random_call(Source& source, int max_order) {
     call.K1 = source.integer(1, 10);
     call.K2 = source.integer(0, 3) == 0 ? call.K1 : source.integer(1, 10);
     return call;
-}
-
-struct Variant {
-    const char* name;
-    quarrix::series_variant variant;
-};
-
-std::vector<Variant> runnable_variants() {
-    std::vector<Variant> list = {{"scalar tables", quarrix::series_variant::scalar_tables},
-                                 {"SSE2 lanes", quarrix::series_variant::sse2_lanes}};
-    if ((quarrix::supported_cpu_features() & quarrix::feature_avx2) != 0) {
-        list.push_back({"AVX2 lanes", quarrix::series_variant::avx2_lanes});
-    }
-    return list;
 }
 
 int failures = 0;
