@@ -1,8 +1,9 @@
 #include "csv_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace quarrix::cli {
@@ -10,9 +11,27 @@ namespace quarrix::cli {
 namespace {
 
 bool is_blank(char c, char delimiter) { return (c == ' ' || c == '\t') && c != delimiter; }
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-// Reads IN whole, refusing more than max_input_bytes.
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about "'" + text.
+std::string quoted_text(const std::string& text) {
+    std::string quoted(1, '\'');
+    quoted += printable(text);
+    quoted.push_back('\'');
+    return quoted;
+}
+
+// Reads IN whole, refusing more than max_input_bytes.  A seekable file's
+// size is known ahead, so the text is allocated once.
 std::optional<csv_error> read_all(std::FILE* in, std::string& text) {
+    if (std::fseek(in, 0, SEEK_END) == 0) {
+        const long size = std::ftell(in);
+        if (size > 0 && static_cast<unsigned long>(size) <= max_input_bytes) {
+            text.reserve(static_cast<std::size_t>(size));
+        }
+        std::rewind(in);
+    }
+    std::clearerr(in);
     char buffer[1 << 16];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
         if (text.size() + got > max_input_bytes) {
@@ -21,249 +40,465 @@ std::optional<csv_error> read_all(std::FILE* in, std::string& text) {
         text.append(buffer, got);
     }
     if (std::ferror(in)) {
-        return csv_error{0, "cannot read the input"};
+        return csv_error{0, std::string("cannot read the input: ") + std::strerror(errno)};
     }
     return std::nullopt;
 }
 
-// The first field of the line at POS, unquoted text up to a delimiter
-// candidate or line end (for telling #N/A from a comment).
-std::string leading_token(const std::string& text, std::size_t pos) {
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != ',' && text[end] != ';' && text[end] != '\t' && text[end] != '\r' &&
-           text[end] != '\n' && text[end] != ' ') {
-        ++end;
+// ------------------------------------------------------------ encodings
+
+void append_utf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
-    return text.substr(pos, end - pos);
 }
 
-class parser {
-public:
-    parser(const std::string& text, std::size_t start) : text_(text), pos_(start) {}
-
-    // Guesses the delimiter from the first data line: tab, else ';', else ','.
-    char detect_delimiter() {
-        const std::size_t saved_pos = pos_;
-        const int saved_line = line_;
-        char found = ',';
-        while (pos_ < text_.size()) {
-            if (skip_comment_or_blank_line(',')) {
-                continue;
-            }
-            bool in_quotes = false, tab = false, semicolon = false;
-            for (; pos_ < text_.size(); ++pos_) {
-                const char c = text_[pos_];
-                if (c == '"') {
-                    in_quotes = !in_quotes;
-                } else if (!in_quotes && (c == '\n' || c == '\r')) {
-                    break;
-                } else if (!in_quotes) {
-                    tab = tab || c == '\t';
-                    semicolon = semicolon || c == ';';
-                }
-            }
-            found = tab ? '\t' : semicolon ? ';' : ',';
-            break;
-        }
-        pos_ = saved_pos;
-        line_ = saved_line;
-        return found;
+// UTF-16 after its byte-order mark (Excel's "Unicode Text" export) as
+// UTF-8.  A line number in a message counts the decoded line ends.
+std::optional<csv_error> decode_utf16(const std::string& bytes, bool big_endian, std::string& out) {
+    if (bytes.size() % 2 != 0) {
+        return csv_error{0, "UTF-16 input with an odd number of bytes"};
     }
-
-    csv_content records(char delimiter) {
-        csv_content content;
-        content.delimiter = delimiter;
-        while (pos_ < text_.size()) {
-            if (skip_comment_or_blank_line(delimiter)) {
-                continue;
-            }
-            csv_record record;
-            if (auto error = read_record(delimiter, record)) {
-                content.error = error;
-                return content;
-            }
-            bool all_empty = true;
-            for (const std::string& field : record.fields) {
-                all_empty = all_empty && field.empty();
-            }
-            if (!all_empty) {
-                if (content.records.size() == max_records) {
-                    content.error = csv_error{record.line, "more than " + std::to_string(max_records) + " records"};
-                    return content;
-                }
-                content.records.push_back(std::move(record));
-            }
+    out.reserve(bytes.size() / 2);
+    int line = 1;
+    auto unit_at = [&](std::size_t i) -> std::uint32_t {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return big_endian ? (first << 8 | second) : (second << 8 | first);
+    };
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+        std::uint32_t code = unit_at(i);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 3 < bytes.size() && unit_at(i + 2) >= 0xDC00 &&
+            unit_at(i + 2) <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00);
+            i += 2;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            return csv_error{line, "an unpaired UTF-16 surrogate: this is not a UTF-16 text file"};
         }
-        return content;
+        line += code == '\n';
+        append_utf8(out, code);
     }
+    return std::nullopt;
+}
 
-private:
-    // Consumes one line end (CR LF, LF or CR) at pos_, if there is one.
-    bool line_end() {
-        if (pos_ < text_.size() && text_[pos_] == '\r') {
-            ++pos_;
-            if (pos_ < text_.size() && text_[pos_] == '\n') {
-                ++pos_;
-            }
-            ++line_;
-            return true;
-        }
-        if (pos_ < text_.size() && text_[pos_] == '\n') {
-            ++pos_;
-            ++line_;
-            return true;
-        }
-        return false;
-    }
-
-    // A line of blanks only, or a comment: '#' first, not an error value.
-    bool skip_comment_or_blank_line(char delimiter) {
-        std::size_t look = pos_;
-        while (look < text_.size() && is_blank(text_[look], delimiter)) {
-            ++look;
-        }
-        const bool blank = look == text_.size() || text_[look] == '\r' || text_[look] == '\n';
-        const bool comment = look < text_.size() && text_[look] == '#' &&
-                             !is_spreadsheet_error(leading_token(text_, look));
-        if (!blank && !comment) {
-            return false;
-        }
-        pos_ = look;
-        while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') {
-            ++pos_;
-        }
-        line_end();
-        return true;
-    }
-
-    std::optional<csv_error> read_record(char delimiter, csv_record& record) {
-        record.line = line_;
-        const std::size_t start = pos_;
-        for (;;) {
-            std::string field;
-            bool quoted = false;
-            while (pos_ < text_.size() && is_blank(text_[pos_], delimiter)) {
-                ++pos_;
-            }
-            if (pos_ < text_.size() && text_[pos_] == '"') {
-                quoted = true;
-                const int opened_on = line_;
-                for (++pos_;; ++pos_) {
-                    if (pos_ >= text_.size()) {
-                        return csv_error{opened_on, "a quoted field is not closed"};
-                    }
-                    const char c = text_[pos_];
-                    if (c == '"' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-                        field.push_back('"');
-                        ++pos_;
-                    } else if (c == '"') {
-                        ++pos_;
-                        break;
-                    } else if (c == '\r' || c == '\n') {
-                        field.push_back('\n');
-                        line_end();
-                        --pos_;
-                    } else {
-                        field.push_back(c);
-                    }
-                }
-                while (pos_ < text_.size() && is_blank(text_[pos_], delimiter)) {
-                    ++pos_;
-                }
-                if (pos_ < text_.size() && text_[pos_] != delimiter && text_[pos_] != '\r' && text_[pos_] != '\n') {
-                    return csv_error{line_, "text after the closing quote of field " +
-                                                std::to_string(record.fields.size() + 1)};
-                }
-            } else {
-                while (pos_ < text_.size() && text_[pos_] != delimiter && text_[pos_] != '\r' &&
-                       text_[pos_] != '\n') {
-                    if (text_[pos_] == '\0') {
-                        return csv_error{line_, "a NUL byte: this is not a text file"};
-                    }
-                    field.push_back(text_[pos_++]);
-                }
-                while (!field.empty() && is_blank(field.back(), delimiter)) {
-                    field.pop_back();
-                }
-            }
-            if (pos_ - start > max_record_bytes) {
-                return csv_error{record.line, "the line is longer than " + std::to_string(max_record_bytes) +
-                                                  " bytes"};
-            }
-            record.fields.push_back(std::move(field));
-            record.quoted.push_back(quoted);
-            if (pos_ < text_.size() && text_[pos_] == delimiter) {
-                ++pos_;
-                continue;
-            }
-            line_end();
-            return std::nullopt;
+// The line a byte offset lies on (CR LF, LF and CR each end one).
+int line_of(const std::string& text, std::size_t start, std::size_t offset) {
+    int line = 1;
+    for (std::size_t i = start; i < offset; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= offset || text[i + 1] != '\n'))) {
+            ++line;
         }
     }
+    return line;
+}
 
-    const std::string& text_;
-    std::size_t pos_;
-    int line_ = 1;
+// A NUL byte anywhere, quoted or not: no spreadsheet writes one into a
+// text export.  UTF-16 without a byte-order mark shows one next to every
+// ASCII character, and is named as such.
+std::optional<csv_error> refuse_nul(const std::string& text, std::size_t start) {
+    const void* found = std::memchr(text.data() + start, '\0', text.size() - start);
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    const std::size_t at = static_cast<const char*>(found) - text.data();
+    const bool looks_utf16 = text.size() - start >= 4 && (at - start) < 2 &&
+                             (text[start] == '\0') != (text[start + 1] == '\0') &&
+                             (text[start + 2] == '\0') != (text[start + 3] == '\0');
+    if (looks_utf16) {
+        return csv_error{1, "a NUL byte: this looks like UTF-16 without a byte-order mark; save the sheet as "
+                            "UTF-8 CSV (or as UTF-16 with its byte-order mark)"};
+    }
+    return csv_error{line_of(text, start, at), "a NUL byte: this is not a text file"};
+}
+
+// ------------------------------------------------------------ records
+
+// Where a scan stands in the text.
+struct cursor {
+    std::size_t pos;
+    int line;
 };
 
-std::string quoted_text(const std::string& text) { return "'" + text + "'"; }
+// Consumes one line end (CR LF, LF or CR) at AT, if there is one.
+void consume_line_end(const std::string& text, cursor& at) {
+    if (at.pos < text.size() && text[at.pos] == '\r') {
+        ++at.pos;
+        if (at.pos < text.size() && text[at.pos] == '\n') {
+            ++at.pos;
+        }
+        ++at.line;
+    } else if (at.pos < text.size() && text[at.pos] == '\n') {
+        ++at.pos;
+        ++at.line;
+    }
+}
+
+void skip_to_next_line(const std::string& text, cursor& at) {
+    while (at.pos < text.size() && !is_line_end(text[at.pos])) {
+        ++at.pos;
+    }
+    consume_line_end(text, at);
+}
+
+bool is_blank_line(const std::string& text, std::size_t pos, char delimiter) {
+    while (pos < text.size() && is_blank(text[pos], delimiter)) {
+        ++pos;
+    }
+    return pos == text.size() || is_line_end(text[pos]);
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A line before the first record that starts with '#' and cannot be data:
+// split at every delimiter candidate, its first piece is no spreadsheet
+// error value and no other piece is a number.  Anything else is a record,
+// so that a label such as #1 or an error value is refused, never dropped.
+bool is_comment_line(const std::string& text, std::size_t pos, char delimiter, bool decimal_comma) {
+    while (pos < text.size() && is_blank(text[pos], delimiter)) {
+        ++pos;
+    }
+    if (pos >= text.size() || text[pos] != '#') {
+        return false;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !is_line_end(text[end])) {
+        ++end;
+    }
+    std::size_t piece_start = pos;
+    bool first_piece = true;
+    for (std::size_t i = pos; i <= end; ++i) {
+        if (i < end && text[i] != ',' && text[i] != ';' && text[i] != '\t') {
+            continue;
+        }
+        const std::string piece = trimmed(text.substr(piece_start, i - piece_start));
+        double ignored = 0.0;
+        if (first_piece ? is_spreadsheet_error(piece)
+                        : !parse_real(piece, number_syntax{true, decimal_comma}, ignored).has_value()) {
+            return false;
+        }
+        first_piece = false;
+        piece_start = i + 1;
+    }
+    return true;
+}
+
+// Scans the record at AT and moves AT past it.  Fills OUT when it is given
+// (the second reading of a checked text); ALL_EMPTY tells whether every
+// field is empty.  The first scan of a text finds every syntax error.
+std::optional<csv_error> scan_record(const std::string& text, char delimiter, cursor& at, csv_record* out,
+                                     bool& all_empty) {
+    const std::size_t start = at.pos;
+    const int record_line = at.line;
+    std::size_t field_count = 0;
+    all_empty = true;
+    if (out != nullptr) {
+        out->line = record_line;
+        out->quoted.clear();
+    }
+    std::string scratch;
+    for (;;) {
+        std::string& field = out != nullptr && field_count < out->fields.size() ? out->fields[field_count] : scratch;
+        field.clear();
+        bool quoted = false;
+        bool empty = true;
+        while (at.pos < text.size() && is_blank(text[at.pos], delimiter)) {
+            ++at.pos;
+        }
+        if (at.pos < text.size() && text[at.pos] == '"') {
+            quoted = true;
+            const int opened_on = at.line;
+            for (++at.pos;;) {
+                if (at.pos >= text.size()) {
+                    return csv_error{opened_on, "a quoted field is not closed"};
+                }
+                const char c = text[at.pos];
+                if (c == '"' && at.pos + 1 < text.size() && text[at.pos + 1] == '"') {
+                    field.push_back('"');
+                    at.pos += 2;
+                } else if (c == '"') {
+                    ++at.pos;
+                    break;
+                } else if (is_line_end(c)) {
+                    field.push_back('\n');
+                    consume_line_end(text, at);
+                } else {
+                    field.push_back(c);
+                    ++at.pos;
+                }
+                empty = false;
+            }
+            while (at.pos < text.size() && is_blank(text[at.pos], delimiter)) {
+                ++at.pos;
+            }
+            if (at.pos < text.size() && text[at.pos] != delimiter && !is_line_end(text[at.pos])) {
+                return csv_error{at.line, "text after the closing quote of field " + std::to_string(field_count + 1)};
+            }
+        } else {
+            const std::size_t begin = at.pos;
+            while (at.pos < text.size() && text[at.pos] != delimiter && !is_line_end(text[at.pos])) {
+                ++at.pos;
+            }
+            std::size_t end = at.pos;
+            while (end > begin && is_blank(text[end - 1], delimiter)) {
+                --end;
+            }
+            field.assign(text, begin, end - begin);
+            empty = end == begin;
+        }
+        all_empty = all_empty && empty;
+        if (at.pos - start > max_record_bytes) {
+            return csv_error{record_line, "the line is longer than " + std::to_string(max_record_bytes) + " bytes"};
+        }
+        if (out != nullptr) {
+            if (field_count == out->fields.size()) {
+                out->fields.push_back(std::move(field));
+            }
+            out->quoted.push_back(quoted);
+        }
+        ++field_count;
+        if (at.pos < text.size() && text[at.pos] == delimiter) {
+            ++at.pos;
+            continue;
+        }
+        consume_line_end(text, at);
+        if (out != nullptr) {
+            out->fields.resize(field_count);
+        }
+        return std::nullopt;
+    }
+}
+
+bool holds_a_number(const csv_record& record, bool decimal_comma) {
+    double ignored = 0.0;
+    return std::any_of(record.fields.begin(), record.fields.end(), [&](const std::string& field) {
+        return !parse_real(field, number_syntax{true, decimal_comma}, ignored).has_value();
+    });
+}
+
+// The delimiter the first record shows: a tab if it has one, else ';' if
+// it has one, else ',' (with decimal commas ';').
+char detect_delimiter(const std::string& text, std::size_t start, bool decimal_comma) {
+    cursor at{start, 1};
+    bool seen_record = false;
+    while (at.pos < text.size()) {
+        if (is_blank_line(text, at.pos, 0) || (!seen_record && is_comment_line(text, at.pos, 0, decimal_comma))) {
+            skip_to_next_line(text, at);
+            continue;
+        }
+        bool in_quotes = false, tab = false, semicolon = false;
+        for (; at.pos < text.size(); ++at.pos) {
+            const char c = text[at.pos];
+            if (c == '"') {
+                in_quotes = !in_quotes;
+            } else if (!in_quotes && is_line_end(c)) {
+                break;
+            } else if (!in_quotes) {
+                tab = tab || c == '\t';
+                semicolon = semicolon || c == ';';
+            }
+        }
+        return tab ? '\t' : (semicolon || decimal_comma) ? ';' : ',';
+    }
+    return decimal_comma ? ';' : ',';
+}
 
 }  // namespace
 
-bool is_spreadsheet_error(const std::string& text) {
-    static const char* const error_values[] = {"#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!",
-                                               "#NULL!", "#GETTING_DATA", "#SPILL!", "#CALC!"};
-    for (const char* value : error_values) {
-        if (text == value) {
-            return true;
-        }
-    }
-    return false;
-}
-
-csv_content read_csv(std::FILE* in, char delimiter) {
-    std::string text;
-    if (auto error = read_all(in, text)) {
-        csv_content failed;
-        failed.error = error;
+csv_document csv_document::from_file(std::FILE* in, csv_dialect dialect) {
+    std::string bytes;
+    if (auto error = read_all(in, bytes)) {
+        csv_document failed;
+        failed.error_ = error;
         return failed;
     }
+    return from_bytes(std::move(bytes), dialect);
+}
+
+csv_document csv_document::from_bytes(std::string bytes, csv_dialect dialect) {
+    csv_document document;
+    document.dialect_ = dialect;
+    const bool utf16_le = bytes.compare(0, 2, "\xFF\xFE") == 0;
+    const bool utf16_be = bytes.compare(0, 2, "\xFE\xFF") == 0;
+    if (utf16_le || utf16_be) {
+        std::string decoded;
+        if (auto error = decode_utf16(bytes, utf16_be, decoded)) {
+            document.error_ = error;
+            return document;
+        }
+        bytes = std::string();  // the raw bytes freed before the text grows
+        document.text_ = std::move(decoded);
+    } else {
+        document.text_ = std::move(bytes);
+    }
+    std::string& text = document.text_;
     // A Ctrl-Z as the very last byte is the old DOS end-of-file mark; one
     // anywhere else is data (and not a number).
     if (!text.empty() && text.back() == '\x1a') {
         text.pop_back();
     }
-    const std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    parser reader(text, start);
-    if (delimiter == 0) {
-        delimiter = reader.detect_delimiter();
+    document.start_ = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (auto error = refuse_nul(text, document.start_)) {
+        document.error_ = error;
+        return document;
     }
-    return reader.records(delimiter);
+    if (document.dialect_.delimiter == 0) {
+        document.dialect_.delimiter = detect_delimiter(text, document.start_, dialect.decimal_comma);
+    }
+    document.index_records();
+    return document;
 }
 
-std::optional<std::string> parse_real(const std::string& text, bool allow_nonfinite, double& value) {
+void csv_document::index_records() {
+    const char delimiter = dialect_.delimiter;
+    cursor at{start_, 1};
+    bool seen_data = false;  // a record with a number in it
+    csv_record preamble;
+    while (at.pos < text_.size()) {
+        if (is_blank_line(text_, at.pos, delimiter) ||
+            (!seen_data && is_comment_line(text_, at.pos, delimiter, dialect_.decimal_comma))) {
+            skip_to_next_line(text_, at);
+            continue;
+        }
+        const record_start here{at.pos, at.line};
+        bool all_empty = true;
+        if (auto error = scan_record(text_, delimiter, at, seen_data ? nullptr : &preamble, all_empty)) {
+            error_ = error;
+            starts_ = std::vector<record_start>();
+            return;
+        }
+        if (!all_empty) {
+            if (starts_.size() == max_records) {
+                error_ = csv_error{here.line, "more than " + std::to_string(max_records) + " records"};
+                starts_ = std::vector<record_start>();
+                return;
+            }
+            starts_.push_back(here);
+            seen_data = seen_data || holds_a_number(preamble, dialect_.decimal_comma);
+        }
+    }
+}
+
+void csv_document::record(std::size_t index, csv_record& record) const {
+    cursor at{static_cast<std::size_t>(starts_[index].offset), starts_[index].line};
+    bool all_empty = true;
+    scan_record(text_, dialect_.delimiter, at, &record, all_empty);
+}
+
+bool is_spreadsheet_error(const std::string& text) {
+    if (text == "#N/A" || text == "#GETTING_DATA") {
+        return true;
+    }
+    if (text.size() > 4 && text.compare(0, 4, "Err:") == 0) {
+        return text.find_first_not_of("0123456789", 4) == std::string::npos;
+    }
+    if (text.size() < 3 || text.front() != '#' || (text.back() != '!' && text.back() != '?')) {
+        return false;
+    }
+    return std::all_of(text.begin() + 1, text.end() - 1, [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '_';
+    });
+}
+
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The magnitude in [FIRST, LAST): a C99 hexadecimal literal after 0x, or
+// a decimal number in the C locale's syntax.
+std::from_chars_result magnitude_of(const char* first, const char* last, double& value) {
+    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X') && first[2] != '-' &&
+        first[2] != '+') {
+        return std::from_chars(first + 2, last, value, std::chars_format::hex);
+    }
+    return std::from_chars(first, last, value, std::chars_format::general);
+}
+
+// Whether TEXT reads as a number once its one ',' is a '.': a decimal
+// comma, for the hint in the message.
+bool reads_with_decimal_comma(const std::string& text) {
+    if (std::count(text.begin(), text.end(), ',') != 1 || text.find('.') != std::string::npos) {
+        return false;
+    }
+    std::string with_point = text;
+    std::replace(with_point.begin(), with_point.end(), ',', '.');
+    double ignored = 0.0;
+    return !parse_real(with_point, number_syntax{true, false}, ignored).has_value();
+}
+
+}  // namespace
+
+std::optional<std::string> parse_real(const std::string& text, number_syntax syntax, double& value) {
     if (text.empty()) {
         return "an empty field is not a number";
     }
     if (is_spreadsheet_error(text)) {
         return quoted_text(text) + " is a spreadsheet error value, not a number";
     }
-    const char* first = text.data();
-    const char* const last = text.data() + text.size();
-    if (*first == '+' && text.size() > 1 && first[1] != '-' && first[1] != '+') {
+    const bool hex = text.find_first_of("xX") != std::string::npos;
+    std::string with_point;
+    const std::string* source = &text;
+    if (syntax.decimal_comma && !hex) {
+        if (text.find('.') != std::string::npos) {
+            return quoted_text(text) + " is not a number (with --decimal-comma the decimal separator is ',')";
+        }
+        with_point = text;
+        std::replace(with_point.begin(), with_point.end(), ',', '.');
+        source = &with_point;
+    }
+    const char* first = source->data();
+    const char* const last = source->data() + source->size();
+    const bool negative = *first == '-';
+    if (*first == '+' || *first == '-') {
         ++first;
     }
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-    if (error == std::errc::result_out_of_range && end == last) {
+    double magnitude = 0.0;
+    std::from_chars_result parsed{first, std::errc::invalid_argument};
+    if (first != last && *first != '+' && *first != '-') {
+        parsed = magnitude_of(first, last, magnitude);
+    }
+    if (parsed.ec == std::errc::result_out_of_range && parsed.ptr == last) {
         return quoted_text(text) + " is beyond the range of binary64";
     }
-    if (error != std::errc() || end != last) {
-        // 1,5 from a spreadsheet set to a decimal comma
-        const bool decimal_comma = end != first && *end == ',' && end + 1 != last &&
-                                   std::string(end + 1, last).find_first_not_of("0123456789") == std::string::npos;
-        return quoted_text(text) + " is not a number" + (decimal_comma ? " (the decimal point is '.')" : "");
+    if (parsed.ec != std::errc() || parsed.ptr != last) {
+        const bool comma_hint = !syntax.decimal_comma && reads_with_decimal_comma(text);
+        return quoted_text(text) + " is not a number" +
+               (comma_hint ? " (the decimal point is '.'; --decimal-comma reads ',')" : "");
     }
-    if (!std::isfinite(value) && !allow_nonfinite) {
+    value = negative ? -magnitude : magnitude;
+    if (!std::isfinite(value) && !syntax.allow_nonfinite) {
         return quoted_text(text) + " is not a finite number (--allow-nonfinite takes it)";
     }
     return std::nullopt;

@@ -6,33 +6,32 @@
 // Every input is checked before the library is called: a bad record, field
 // or index gives a message naming its line and field.  Exit status: 0 when
 // every evaluation was made and printed, 1 for bad data, a failed
-// evaluation or a failed write, 2 for a usage error.
+// evaluation, a failed write or too little memory, 2 for a usage error.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
-#include <functional>
-#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "csv_reader.hpp"
+#include "options.hpp"
+#include "platform.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
+#include "quarrix/core/cpu_features.hpp"
 #include "quarrix/quarrix_limits.h"
-#include "quarrix/quarrix_loader.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 #if defined(QUARRIX_HAVE_REFERENCE)
@@ -41,239 +40,33 @@
 
 namespace {
 
+using quarrix::cli::csv_document;
 using quarrix::cli::csv_record;
+using quarrix::cli::exit_data;
+using quarrix::cli::exit_usage;
+using quarrix::cli::fail;
+using quarrix::cli::options;
+using quarrix::cli::printable;
+using quarrix::cli::usage_error;
 
 constexpr int max_components = QUARRIX_MAX_COMPONENTS;
 constexpr int max_order = QUARRIX_MAX_ORDER;
 
-const char* const usage_text = R"(usage: quarrix-eval --x X [options] [FILE]
-       quarrix-eval --batch [options] [FILE]
-
-Evaluates DLL_ROUT (Quarrix1_3) or DLL_ROUT12 (Quarrix1_2) on a CSV file
-(a spreadsheet's export), or on standard input when FILE is absent or "-".
-
-One evaluation (the default): each record holds one component as A,B,C, at
-most 101.  RES is printed with 17 significant digits.
-
-Batch (--batch): one evaluation per record.  The first record names the
-columns: X, and for DLL_ROUT W, M, K1, K2 (each optional when given as an
-option), then the components A1,B1,C1,A2,B2,C2,... (up to A101,B101,C101).
-A record's components are its leading complete triples; cells after them
-may be empty, so records of different N share one sheet.  The output is
-CSV: "line,RES", the line of each record in the input, in input order
-(with --error also mathematics,correct_digits,approximation_digits,
-rounding_digits,note).  A
-record with bad data is named on standard error and gets an empty RES; the
-other records are evaluated all the same.
-
-CSV: fields separated by ',' ';' or a tab (--delimiter; when not given, a
-tab if the first record has one, else ';' if it has one, else ','), quoted
-fields with "" for a quote inside (RFC 4180), CR LF, LF or CR line ends, a
-UTF-8 byte-order mark skipped.  A line whose first character is '#' is a
-comment (but #N/A and the other spreadsheet error values are data, and
-refused as numbers).  Records whose fields are all empty are skipped.
-Numbers are read with '.' as the decimal point in every locale; nan and inf
-are refused unless --allow-nonfinite.  At most 64 MiB of input, 64 KiB a
-record.
-
-options:
-  --routine rout|rout12  DLL_ROUT (default) or DLL_ROUT12
-  --x X                  the common scalar X (required, but in --batch with
-                         an X column)
-  --w W                  DLL_ROUT's factor W (default 1)
-  --m M                  DLL_ROUT's highest order M, -1..20 (default 0)
-  --k1 K1, --k2 K2       DLL_ROUT's two components, 1..N (default 1 and 2)
-  --batch                one evaluation per record, as above
-  --threads N            threads sharing the batch (default: every core)
-  --header, --no-header  the first record is (is not) a row of names;
-                         default: a first record none of whose fields is a
-                         number and whose fields name the columns (A,B,C)
-  --delimiter D          ',' ';' or 'tab'
-  --allow-nonfinite      take nan, inf and -inf as numbers
-  --hex                  print RES as its bit pattern instead of 17 digits
-  --error                how many digits of RES are right: the value of the
-                         mathematics RES approximates (exact Bessel
-                         functions, 100 digits), the correct digits of RES
-                         against it, and their split into the approximation
-                         of the specified steps and the binary64 rounding;
-                         says in words when RES is not meaningful (in
-                         --batch as columns, see below)
-  --reference            print the mathematics' value instead of RES
-  --library FILE         the library to load (default: Quarrix1_3 or
-                         Quarrix1_2 from $QUARRIX_LIBRARY_DIR, beside this
-                         program, or in ../lib)
-  --version              the version of quarrix-eval and of the routines
-  --help                 this text
-Options take their value as "--x 2" or "--x=2".  W, M, K1 and K2 apply to
-DLL_ROUT only; given with --routine rout12 they are refused.
-
-exit status: 0 success, 1 bad data, a failed evaluation or a failed write,
-2 a usage error.
-
-example:
-  printf 'A,B,C\n1.0,1.0,1.0\n25.0,1.0,1.0\n0.5,0.8,2.0\n' |
-      quarrix-eval --m 8 --k1 1 --k2 3 --w 1.5 --x 2
-)";
-
-constexpr int exit_data = 1;
-constexpr int exit_usage = 2;
-
-struct Options {
-    bool convolution = true;
-    bool batch = false;
-    std::string library;
-    std::string input = "-";
-    std::optional<double> x;
-    std::optional<double> w;
-    std::optional<std::int32_t> m, k1, k2;
-    unsigned threads = 0;
-    std::optional<bool> header;
-    char delimiter = 0;
-    bool allow_nonfinite = false;
-    bool hex = false;
-    bool error = false;
-    bool reference = false;
-};
-
-[[noreturn]] void fail(const std::string& message, int status = exit_data) {
-    std::fprintf(stderr, "quarrix-eval: %s\n", message.c_str());
-    std::exit(status);
-}
-
-[[noreturn]] void usage_error(const std::string& message) { fail(message + " (see --help)", exit_usage); }
-
-Options parse_options(int argc, char** argv) {
-    Options options;
-    bool have_input = false;
-    std::vector<std::string> dll_rout_only;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::optional<std::string> attached;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            attached = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-        }
-        auto value = [&]() -> std::string {
-            if (attached) {
-                return *attached;
-            }
-            if (i + 1 >= argc) {
-                usage_error("option " + arg + " needs a value");
-            }
-            return argv[++i];
-        };
-        auto flag = [&]() {
-            if (attached) {
-                usage_error("option " + arg + " takes no value");
-            }
-        };
-        auto real = [&](std::optional<double>& out) {
-            const std::string text = value();
-            double parsed = 0.0;
-            if (auto reason = quarrix::cli::parse_real(text, true, parsed)) {
-                usage_error("option " + arg + ": " + *reason);
-            }
-            out = parsed;
-        };
-        auto integer = [&](std::optional<std::int32_t>& out) {
-            const std::string text = value();
-            int parsed = 0;
-            if (auto reason = quarrix::cli::parse_integer(text, parsed)) {
-                usage_error("option " + arg + ": " + *reason);
-            }
-            out = parsed;
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text, stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : exit_data);
-        } else if (arg == "--version") {
-            std::printf("quarrix-eval %s (DLL_ROUT of Quarrix1_3 %s, DLL_ROUT12 of Quarrix1_2 %s)\n",
-                        QUARRIX1_3_VERSION, QUARRIX1_3_VERSION, QUARRIX1_2_VERSION);
-            std::exit(std::fflush(stdout) == 0 ? 0 : exit_data);
-        } else if (arg == "--routine") {
-            const std::string routine = value();
-            if (routine != "rout" && routine != "rout12") {
-                usage_error("option --routine: '" + routine + "' is neither rout nor rout12");
-            }
-            options.convolution = routine == "rout";
-        } else if (arg == "--library") {
-            options.library = value();
-        } else if (arg == "--x") {
-            real(options.x);
-        } else if (arg == "--w") {
-            real(options.w);
-            dll_rout_only.push_back(arg);
-        } else if (arg == "--m") {
-            integer(options.m);
-            dll_rout_only.push_back(arg);
-        } else if (arg == "--k1") {
-            integer(options.k1);
-            dll_rout_only.push_back(arg);
-        } else if (arg == "--k2") {
-            integer(options.k2);
-            dll_rout_only.push_back(arg);
-        } else if (arg == "--batch") {
-            flag();
-            options.batch = true;
-        } else if (arg == "--threads") {
-            std::optional<std::int32_t> threads;
-            integer(threads);
-            if (*threads < 1 || *threads > 1024) {
-                usage_error("option --threads: " + std::to_string(*threads) + " is outside 1..1024");
-            }
-            options.threads = static_cast<unsigned>(*threads);
-        } else if (arg == "--header" || arg == "--no-header") {
-            flag();
-            options.header = arg == "--header";
-        } else if (arg == "--delimiter") {
-            const std::string text = value();
-            if (text == "," || text == ";") {
-                options.delimiter = text[0];
-            } else if (text == "tab" || text == "\t") {
-                options.delimiter = '\t';
-            } else {
-                usage_error("option --delimiter: '" + text + "' is none of ',' ';' 'tab'");
-            }
-        } else if (arg == "--allow-nonfinite") {
-            flag();
-            options.allow_nonfinite = true;
-        } else if (arg == "--hex") {
-            flag();
-            options.hex = true;
-        } else if (arg == "--error" || arg == "--reference") {
-            flag();
-#if defined(QUARRIX_HAVE_REFERENCE)
-            (arg == "--error" ? options.error : options.reference) = true;
-#else
-            fail(arg + " needs the reference (Boost.Math), which this build does not have", exit_usage);
-#endif
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            usage_error("unknown option " + arg);
-        } else if (have_input) {
-            usage_error("more than one input file given");
-        } else {
-            options.input = arg;
-            have_input = true;
-        }
-    }
-    if (!options.convolution && !dll_rout_only.empty()) {
-        usage_error("option " + dll_rout_only.front() + " applies to DLL_ROUT only, not to --routine rout12");
-    }
-    if (!options.batch && !options.x) {
-        usage_error("--x is required: the common scalar X has no default");
-    }
-    if (options.batch && options.header == false) {
-        usage_error("--batch needs the first record to name the columns; --no-header does not go with it");
-    }
-    if (!options.batch && options.threads != 0) {
-        usage_error("--threads goes with --batch");
-    }
-    return options;
-}
+quarrix::cli::number_syntax syntax_of(const options& o) { return {o.allow_nonfinite, o.decimal_comma}; }
 
 std::string field_reference(const csv_record& record, std::size_t field, const std::string& column) {
     return "line " + std::to_string(record.line) + ", field " + std::to_string(field + 1) +
            (column.empty() ? "" : " (" + column + ")");
+}
+
+// Why a record that starts with '#' was read as data, for its messages.
+std::string comment_hint(const csv_record& record) {
+    const bool looks_like_comment = !record.fields.empty() && !record.fields[0].empty() &&
+                                    record.fields[0][0] == '#' &&
+                                    !quarrix::cli::is_spreadsheet_error(record.fields[0]);
+    return looks_like_comment ? " (a line starting with '#' is a comment only before the first record that holds "
+                                "a number, and only when no other field of it is a number)"
+                              : "";
 }
 
 std::string upper(std::string text) {
@@ -282,57 +75,14 @@ std::string upper(std::string text) {
     return text;
 }
 
-bool any_field_is_number(const csv_record& record) {
+bool any_field_is_number(const csv_record& record, const options& o) {
     for (const std::string& field : record.fields) {
         double ignored = 0.0;
-        if (!quarrix::cli::parse_real(field, true, ignored)) {
+        if (!quarrix::cli::parse_real(field, {true, o.decimal_comma}, ignored)) {
             return true;
         }
     }
     return false;
-}
-
-// ------------------------------------------------------ one evaluation
-
-struct Components {
-    std::vector<double> a, b, c;
-};
-
-bool names_the_component_columns(const csv_record& record) {
-    return record.fields.size() == 3 && upper(record.fields[0]) == "A" && upper(record.fields[1]) == "B" &&
-           upper(record.fields[2]) == "C";
-}
-
-Components components_of(const std::vector<csv_record>& records, const Options& options) {
-    static const char* const column_names[3] = {"A", "B", "C"};
-    Components components;
-    std::size_t first = 0;
-    if (!records.empty()) {
-        const bool header = options.header.value_or(!any_field_is_number(records[0]) &&
-                                                    names_the_component_columns(records[0]));
-        first = header ? 1 : 0;
-    }
-    for (std::size_t r = first; r < records.size(); ++r) {
-        const csv_record& record = records[r];
-        if (record.fields.size() != 3) {
-            fail("line " + std::to_string(record.line) + ": expected 3 fields A,B,C, found " +
-                 std::to_string(record.fields.size()));
-        }
-        double values[3];
-        for (std::size_t f = 0; f < 3; ++f) {
-            if (auto reason = quarrix::cli::parse_real(record.fields[f], options.allow_nonfinite, values[f])) {
-                fail(field_reference(record, f, column_names[f]) + ": " + *reason);
-            }
-        }
-        if (components.a.size() == static_cast<std::size_t>(max_components)) {
-            fail("line " + std::to_string(record.line) + ": too many components (at most " +
-                 std::to_string(max_components) + ")");
-        }
-        components.a.push_back(values[0]);
-        components.b.push_back(values[1]);
-        components.c.push_back(values[2]);
-    }
-    return components;
 }
 
 // ------------------------------------------------------------ the library
@@ -343,73 +93,70 @@ const char* const library_files[2] = {"Quarrix1_2.dll", "Quarrix1_3.dll"};
 const char* const library_files[2] = {"libQuarrix1_2.so", "libQuarrix1_3.so"};
 #endif
 
-// The folder of this program's own executable file (not of argv[0], which
-// is a bare name when the program was found on PATH), or "" if unknown.
-std::string executable_directory() {
-#if defined(_WIN32)
-    wchar_t wide[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, wide, MAX_PATH);
-    char path[4 * MAX_PATH];
-    if (length == 0 || length == MAX_PATH ||
-        WideCharToMultiByte(CP_ACP, 0, wide, -1, path, sizeof path, nullptr, nullptr) == 0) {
-        return "";
+// --library names a file as every file argument does: a bare name is the
+// file in the working directory (never the system loader's search).
+void* load_named_library(const std::string& given) {
+    std::string path = given;
+    if (path.find_first_of("/\\") == std::string::npos) {
+        path = "./" + path;
     }
-#else
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return "";
+    const auto kind = quarrix::cli::kind_of(path);
+    if (kind == quarrix::cli::path_kind::missing) {
+        fail("cannot load the library " + printable(given) + ": no such file");
     }
-    path[length] = '\0';
-#endif
-    const std::string text = path;
-    const std::size_t slash = text.find_last_of("/\\");
-    return slash == std::string::npos ? "" : text.substr(0, slash);
+    if (kind == quarrix::cli::path_kind::directory) {
+        fail("cannot load the library " + printable(given) + ": is a directory");
+    }
+    std::string reason;
+    void* library = quarrix::cli::open_library(path, reason);
+    if (library == nullptr) {
+        fail("cannot load the library " + printable(given) + ": " + printable(reason));
+    }
+    return library;
 }
 
-// The library: --library if given; else $QUARRIX_LIBRARY_DIR, then the
-// executable's own folder (where the Windows kit puts the DLLs beside
-// quarrix-eval.exe), then the system loader by file name, which on Linux
-// searches the run path the build gives the program ($ORIGIN/../LIBDIR
-// when installed, the library targets' folders in the build tree).  The
-// working directory is never searched: a file of the same name there is
-// not loaded.
-void* load_library(const Options& options) {
-    std::vector<std::string> candidates;
-    if (!options.library.empty()) {
-        candidates.push_back(options.library);
-    } else {
-        const std::string file = library_files[options.convolution ? 1 : 0];
-        if (const char* dir = std::getenv("QUARRIX_LIBRARY_DIR")) {
-            candidates.push_back(std::string(dir) + "/" + file);
-        }
-        if (const std::string here = executable_directory(); !here.empty()) {
-            candidates.push_back(here + "/" + file);
-        }
-#if !defined(_WIN32)
-        candidates.push_back(file);  // the run path and the system's search, no folder given
-#endif
+// Without --library: $QUARRIX_LIBRARY_DIR, then the executable's own folder
+// (where the Windows kit puts the DLLs beside quarrix-eval.exe), then the
+// system loader by file name, which on Linux searches the run path the
+// build gives the program ($ORIGIN/../LIBDIR when installed, the library
+// targets' folders in the build tree).  The working directory is never
+// searched: a file of the same name there is not loaded.
+void* load_library(const options& o) {
+    if (!o.library.empty()) {
+        return load_named_library(o.library);
     }
+    const std::string file = library_files[o.convolution ? 1 : 0];
+    std::vector<std::string> candidates;
+    if (const auto dir = quarrix::cli::environment_value("QUARRIX_LIBRARY_DIR")) {
+        candidates.push_back(*dir + "/" + file);
+    }
+    if (const std::string here = quarrix::cli::executable_directory(); !here.empty()) {
+        candidates.push_back(here + "/" + file);
+    }
+#if !defined(_WIN32)
+    candidates.push_back(file);  // the run path and the system's search, no folder given
+#endif
     std::string tried;
     for (const std::string& path : candidates) {
-#if !defined(_WIN32)
         // A bare name goes to the loader's search; one with a folder must exist.
-        if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) != 0) {
-            tried += (tried.empty() ? "" : "; ") + path + ": no such file";
+        if (path.find_first_of("/\\") != std::string::npos &&
+            quarrix::cli::kind_of(path) != quarrix::cli::path_kind::other) {
+            tried += (tried.empty() ? "" : "; ") + printable(path) + ": no such file";
             continue;
         }
-#endif
-        if (void* library = quarrix_open_library(path.c_str())) {
+        std::string reason;
+        if (void* library = quarrix::cli::open_library(path, reason)) {
             return library;
         }
-        char reason[512];
-        tried += (tried.empty() ? "" : "; ") + path + ": " + quarrix_loader_error(reason, sizeof reason);
+        tried += (tried.empty() ? "" : "; ") + printable(path) + ": " + printable(reason);
     }
     fail("cannot load the library (tried " + tried + "); name it with --library");
 }
 
-
 // ------------------------------------------------------ an evaluation
+
+// Where a value of a call came from, for the messages about it.
+enum class origin { option, column, fallback };
 
 // One call's arguments, in the host's arrays of 101 elements.
 struct Evaluation {
@@ -420,26 +167,46 @@ struct Evaluation {
     std::vector<double> c = std::vector<double>(max_components, 0.0);
     double x = 1.0, w = 1.0;
     std::int32_t m = 0, k1 = 1, k2 = 2;
+    origin m_from = origin::fallback, k1_from = origin::fallback, k2_from = origin::fallback;
 };
 
+// How a message names M, K1 or K2 with VALUE: as the option the user gave
+// (--k2 4), as the batch column (K2 4), or as the default they did not set.
+std::string named_value(const char* name, std::int32_t value, origin from, bool batch) {
+    const std::string upper_name = upper(name);
+    switch (from) {
+    case origin::option:
+        return std::string("--") + name + " " + std::to_string(value);
+    case origin::column:
+        return upper_name + " " + std::to_string(value);
+    case origin::fallback:
+        break;
+    }
+    return upper_name + " " + std::to_string(value) + " (the default: no " + (batch ? upper_name + " column, no " : "") +
+           "--" + name + ")";
+}
+
 // The reason the call cannot be made, if any: no components, M outside
-// -1..20, K1 or K2 outside the components given (M >= 0); after PREFIX,
-// naming M, K1 and K2 as the options (--m) or as the batch columns (M).
+// -1..20, K1 or K2 outside the components given (M >= 0); after PREFIX.
 std::optional<std::string> index_problem(const Evaluation& e, bool convolution, const std::string& prefix,
-                                         bool as_options) {
+                                         bool batch) {
     if (e.n == 0) {
         return prefix.empty() ? "no components in the input" : prefix + "no components";
     }
     if (!convolution || e.m == -1) {
         return std::nullopt;
     }
-    const char* const m_name = as_options ? "--m" : "M";
     if (e.m < -1 || e.m > max_order) {
-        return prefix + m_name + " " + std::to_string(e.m) + " is outside -1.." + std::to_string(max_order);
+        return prefix + named_value("m", e.m, e.m_from, batch) + " is outside -1.." + std::to_string(max_order);
     }
-    for (const auto& [name, k] : {std::pair{as_options ? "--k1" : "K1", e.k1}, std::pair{as_options ? "--k2" : "K2", e.k2}}) {
-        if (k < 1 || k > e.n) {
-            return prefix + name + " " + std::to_string(k) + " is outside 1.." + std::to_string(e.n) +
+    const struct {
+        const char* name;
+        std::int32_t k;
+        origin from;
+    } ks[] = {{"k1", e.k1, e.k1_from}, {"k2", e.k2, e.k2_from}};
+    for (const auto& k : ks) {
+        if (k.k < 1 || k.k > e.n) {
+            return prefix + named_value(k.name, k.k, k.from, batch) + " is outside 1.." + std::to_string(e.n) +
                    " (the components given)";
         }
     }
@@ -549,39 +316,79 @@ void finish_output() {
     }
 }
 
-void evaluate_once(const Options& options, const std::vector<csv_record>& records, void (*address)(void)) {
-    const Components components = components_of(records, options);
+// ------------------------------------------------------ one evaluation
+
+bool names_the_component_columns(const csv_record& record) {
+    return record.fields.size() == 3 && upper(record.fields[0]) == "A" && upper(record.fields[1]) == "B" &&
+           upper(record.fields[2]) == "C";
+}
+
+// The components of the document, one record each, into E.
+void read_components(const csv_document& document, const options& o, Evaluation& e) {
+    static const char* const column_names[3] = {"A", "B", "C"};
+    csv_record record;
+    std::size_t first = 0;
+    if (document.record_count() > 0) {
+        document.record(0, record);
+        const bool header =
+            o.header.value_or(!any_field_is_number(record, o) && names_the_component_columns(record));
+        first = header ? 1 : 0;
+    }
+    e.n = 0;
+    for (std::size_t r = first; r < document.record_count(); ++r) {
+        document.record(r, record);
+        if (record.fields.size() != 3) {
+            fail("line " + std::to_string(record.line) + ": expected 3 fields A,B,C, found " +
+                 std::to_string(record.fields.size()) + comment_hint(record));
+        }
+        double values[3];
+        for (std::size_t f = 0; f < 3; ++f) {
+            if (auto reason = quarrix::cli::parse_real(record.fields[f], syntax_of(o), values[f])) {
+                fail(field_reference(record, f, column_names[f]) + ": " + *reason + (f == 0 ? comment_hint(record) : ""));
+            }
+        }
+        if (e.n == max_components) {
+            fail("line " + std::to_string(record.line) + ": too many components (at most " +
+                 std::to_string(max_components) + ")");
+        }
+        e.a[e.n] = values[0];
+        e.b[e.n] = values[1];
+        e.c[e.n] = values[2];
+        ++e.n;
+    }
+}
+
+void evaluate_once(const options& o, const csv_document& document, void (*address)(void)) {
     Evaluation e;
-    e.n = static_cast<std::int32_t>(components.a.size());
-    std::copy(components.a.begin(), components.a.end(), e.a.begin());
-    std::copy(components.b.begin(), components.b.end(), e.b.begin());
-    std::copy(components.c.begin(), components.c.end(), e.c.begin());
-    e.x = *options.x;
-    e.w = options.w.value_or(1.0);
-    e.m = options.m.value_or(0);
-    e.k1 = options.k1.value_or(1);
-    e.k2 = options.k2.value_or(2);
-    if (auto problem = index_problem(e, options.convolution, "", true)) {
+    read_components(document, o, e);
+    e.x = *o.x;
+    e.w = o.w.value_or(1.0);
+    e.m = o.m.value_or(0);
+    e.k1 = o.k1.value_or(1);
+    e.k2 = o.k2.value_or(2);
+    e.m_from = o.m ? origin::option : origin::fallback;
+    e.k1_from = o.k1 ? origin::option : origin::fallback;
+    e.k2_from = o.k2 ? origin::option : origin::fallback;
+    if (auto problem = index_problem(e, o.convolution, "", false)) {
         fail(*problem);
     }
-    const Routine routine{options.convolution, address};
+    const Routine routine{o.convolution, address};
     const std::optional<double> res = routine(e);
     if (!res) {
         fail("the library did not write RES (an index error, reported above)");
     }
 #if defined(QUARRIX_HAVE_REFERENCE)
-    if (options.reference) {
-        std::printf("%s\n", formatted(quarrix::reference::mathematics_value(reference_call(e, options.convolution)),
-                                      options.hex).c_str());
+    if (o.reference) {
+        std::printf("%s\n",
+                    formatted(quarrix::reference::mathematics_value(reference_call(e, o.convolution)), o.hex).c_str());
         finish_output();
         return;
     }
 #endif
-    std::printf("%s\n", formatted(*res, options.hex).c_str());
+    std::printf("%s\n", formatted(*res, o.hex).c_str());
 #if defined(QUARRIX_HAVE_REFERENCE)
-    if (options.error) {
-        std::fputs(accuracy_report(quarrix::reference::assess(reference_call(e, options.convolution), *res)).c_str(),
-                   stdout);
+    if (o.error) {
+        std::fputs(accuracy_report(quarrix::reference::assess(reference_call(e, o.convolution), *res)).c_str(), stdout);
     }
 #endif
     finish_output();
@@ -594,44 +401,63 @@ struct BatchColumns {
     int x = -1, w = -1, m = -1, k1 = -1, k2 = -1;
     int component[max_components][3];
     int component_count = 0;  // components 1..component_count have all three columns
+    std::vector<bool> known;  // which fields name a column
 };
 
-BatchColumns columns_of(const csv_record& header, const Options& options) {
+BatchColumns columns_of(const csv_record& header, const options& o) {
     BatchColumns columns;
     for (auto& triple : columns.component) {
         triple[0] = triple[1] = triple[2] = -1;
     }
+    columns.known.assign(header.fields.size(), true);
     for (std::size_t f = 0; f < header.fields.size(); ++f) {
         const std::string name = upper(header.fields[f]);
         const auto where = field_reference(header, f, "");
         int* slot = nullptr;
         if (name == "X") {
             slot = &columns.x;
-        } else if (options.convolution && name == "W") {
+        } else if (o.convolution && name == "W") {
             slot = &columns.w;
-        } else if (options.convolution && name == "M") {
+        } else if (o.convolution && name == "M") {
             slot = &columns.m;
-        } else if (options.convolution && name == "K1") {
+        } else if (o.convolution && name == "K1") {
             slot = &columns.k1;
-        } else if (options.convolution && name == "K2") {
+        } else if (o.convolution && name == "K2") {
             slot = &columns.k2;
         } else if (name.size() >= 2 && (name[0] == 'A' || name[0] == 'B' || name[0] == 'C') &&
                    name.find_first_not_of("0123456789", 1) == std::string::npos && name[1] != '0') {
             const int index = name.size() <= 4 ? std::atoi(name.c_str() + 1) : 0;
             if (index < 1 || index > max_components) {
-                fail(where + ": column " + header.fields[f] + " names a component outside 1..101");
+                fail(where + ": column " + printable(header.fields[f]) + " names a component outside 1.." +
+                     std::to_string(max_components));
             }
             slot = &columns.component[index - 1][name[0] - 'A'];
+        } else if (name.empty()) {
+            columns.known[f] = false;  // a trailing cell of the used range
+            continue;
         } else {
-            fail(where + ": '" + header.fields[f] + "' is not a column of " +
-                 (options.convolution ? "DLL_ROUT (X, W, M, K1, K2, A1, B1, C1, ...)" : "DLL_ROUT12 (X, A1, B1, C1, ...)"));
+            fail(where + ": '" + printable(header.fields[f]) + "' is not a column of " +
+                 (o.convolution ? "DLL_ROUT (X, W, M, K1, K2, A1, B1, C1, ...)" : "DLL_ROUT12 (X, A1, B1, C1, ...)"));
         }
         if (*slot != -1) {
-            fail(where + ": column " + header.fields[f] + " appears twice");
+            fail(where + ": column " + printable(header.fields[f]) + " appears twice");
         }
         *slot = static_cast<int>(f);
     }
-    if (columns.x == -1 && !options.x) {
+    for (const auto& [column, given, name] : {std::tuple{columns.x, o.x.has_value(), "X"},
+                                              std::tuple{columns.w, o.w.has_value(), "W"},
+                                              std::tuple{columns.m, o.m.has_value(), "M"},
+                                              std::tuple{columns.k1, o.k1.has_value(), "K1"},
+                                              std::tuple{columns.k2, o.k2.has_value(), "K2"}}) {
+        if (column != -1 && given) {
+            std::string option = std::string("--") + name;
+            std::transform(option.begin(), option.end(), option.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            usage_error(std::string("the column ") + name + " (" + field_reference(header, column, "") +
+                        ") and the option " + option + " both give " + name + "; give one of them");
+        }
+    }
+    if (columns.x == -1 && !o.x) {
         fail("line " + std::to_string(header.line) + ": no column X, and no --x");
     }
     while (columns.component_count < max_components) {
@@ -661,54 +487,51 @@ BatchColumns columns_of(const csv_record& header, const Options& options) {
 }
 
 // The evaluation of one batch record, or the reason it cannot be made.
-std::optional<std::string> evaluation_of(const csv_record& record, const BatchColumns& columns,
-                                         const Options& options, Evaluation& e) {
+std::optional<std::string> evaluation_of(const csv_record& record, const BatchColumns& columns, const options& o,
+                                         Evaluation& e) {
     auto cell = [&](int column) -> const std::string& {
         static const std::string empty;
         return column >= 0 && static_cast<std::size_t>(column) < record.fields.size() ? record.fields[column] : empty;
     };
     for (std::size_t f = record.fields.size(); f-- > 0;) {
-        bool known = static_cast<int>(f) == columns.x || static_cast<int>(f) == columns.w ||
-                     static_cast<int>(f) == columns.m || static_cast<int>(f) == columns.k1 ||
-                     static_cast<int>(f) == columns.k2;
-        for (int i = 0; i < columns.component_count && !known; ++i) {
-            known = columns.component[i][0] == static_cast<int>(f) || columns.component[i][1] == static_cast<int>(f) ||
-                    columns.component[i][2] == static_cast<int>(f);
-        }
+        const bool known = f < columns.known.size() && columns.known[f];
         if (!known && !record.fields[f].empty()) {
-            return field_reference(record, f, "") + ": a value in a column without a name";
+            return field_reference(record, f, "") + ": a value in a column without a name" +
+                   (f == 0 ? comment_hint(record) : "");
         }
     }
     e.line = record.line;
-    auto real = [&](int column, const std::optional<double>& fallback, const char* name,
+    auto real = [&](int column, const std::optional<double>& option, const char* name,
                     double& out) -> std::optional<std::string> {
-        if (column == -1 || (cell(column).empty() && fallback)) {
-            out = fallback.value_or(1.0);
+        if (column == -1) {
+            out = option.value_or(1.0);
             return std::nullopt;
         }
-        if (auto reason = quarrix::cli::parse_real(cell(column), options.allow_nonfinite, out)) {
-            return field_reference(record, column, name) + ": " + *reason;
+        if (auto reason = quarrix::cli::parse_real(cell(column), syntax_of(o), out)) {
+            return field_reference(record, column, name) + ": " + *reason + (column == 0 ? comment_hint(record) : "");
         }
         return std::nullopt;
     };
-    auto integer = [&](int column, const std::optional<std::int32_t>& fallback, std::int32_t standard,
-                       const char* name, std::int32_t& out) -> std::optional<std::string> {
-        if (column == -1 || (cell(column).empty() && fallback)) {
-            out = fallback.value_or(standard);
+    auto integer = [&](int column, const std::optional<std::int32_t>& option, std::int32_t standard, const char* name,
+                       std::int32_t& out, origin& from) -> std::optional<std::string> {
+        if (column == -1) {
+            out = option.value_or(standard);
+            from = option ? origin::option : origin::fallback;
             return std::nullopt;
         }
         int parsed = 0;
         if (auto reason = quarrix::cli::parse_integer(cell(column), parsed)) {
-            return field_reference(record, column, name) + ": " + *reason;
+            return field_reference(record, column, name) + ": " + *reason + (column == 0 ? comment_hint(record) : "");
         }
         out = parsed;
+        from = origin::column;
         return std::nullopt;
     };
-    if (auto p = real(columns.x, options.x, "X", e.x)) return p;
-    if (auto p = real(columns.w, options.w, "W", e.w)) return p;
-    if (auto p = integer(columns.m, options.m, 0, "M", e.m)) return p;
-    if (auto p = integer(columns.k1, options.k1, 1, "K1", e.k1)) return p;
-    if (auto p = integer(columns.k2, options.k2, 2, "K2", e.k2)) return p;
+    if (auto p = real(columns.x, o.x, "X", e.x)) return p;
+    if (auto p = real(columns.w, o.w, "W", e.w)) return p;
+    if (auto p = integer(columns.m, o.m, 0, "M", e.m, e.m_from)) return p;
+    if (auto p = integer(columns.k1, o.k1, 1, "K1", e.k1, e.k1_from)) return p;
+    if (auto p = integer(columns.k2, o.k2, 2, "K2", e.k2, e.k2_from)) return p;
     static const char* const value_names[3] = {"A", "B", "C"};
     e.n = 0;
     bool ended = false;
@@ -721,8 +544,7 @@ std::optional<std::string> evaluation_of(const csv_record& record, const BatchCo
         }
         const std::string component = std::to_string(i + 1);
         if (ended) {
-            return "line " + std::to_string(record.line) + ": component " + component +
-                   " follows an empty component";
+            return "line " + std::to_string(record.line) + ": component " + component + " follows an empty component";
         }
         double* targets[3] = {&e.a[i], &e.b[i], &e.c[i]};
         for (int v = 0; v < 3; ++v) {
@@ -731,117 +553,124 @@ std::optional<std::string> evaluation_of(const csv_record& record, const BatchCo
                 return field_reference(record, triple[v], column) + ": empty, but component " + component +
                        " has other values";
             }
-            if (auto reason = quarrix::cli::parse_real(cell(triple[v]), options.allow_nonfinite, *targets[v])) {
-                return field_reference(record, triple[v], column) + ": " + *reason;
+            if (auto reason = quarrix::cli::parse_real(cell(triple[v]), syntax_of(o), *targets[v])) {
+                return field_reference(record, triple[v], column) + ": " + *reason +
+                       (triple[v] == 0 ? comment_hint(record) : "");
             }
         }
         e.n = i + 1;
     }
-    return index_problem(e, options.convolution, "line " + std::to_string(record.line) + ": ", false);
+    return index_problem(e, o.convolution, "line " + std::to_string(record.line) + ": ", true);
 }
 
-// The processors this program may use.
-unsigned processor_count() {
-#if defined(_WIN32)
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return std::max<unsigned>(1, info.dwNumberOfProcessors);
-#else
-    return std::max(1u, std::thread::hardware_concurrency());
-#endif
-}
+// The records of a batch are evaluated a chunk at a time, so that the
+// results held at once are bounded whatever the number of records.
+constexpr std::size_t chunk_records = 1u << 16;
 
-// Runs WORK on THREADS threads (this one among them) and waits for all.
-// MinGW's win32 thread model has no std::thread, so Windows threads there.
-#if defined(_WIN32)
-template <class Work>
-DWORD WINAPI start_work(LPVOID argument) {
-    (*static_cast<Work*>(argument))();
-    return 0;
-}
-#endif
+// One chunk's outcomes, reused from chunk to chunk.
+struct ChunkResults {
+    std::vector<int> lines;
+    std::vector<std::optional<std::string>> problems;
+    std::vector<std::optional<double>> results;
+    std::vector<std::string> accuracies;  // with --error only
 
-template <class Work>
-void run_on_threads(unsigned threads, Work& work) {
-#if defined(_WIN32)
-    std::vector<HANDLE> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        if (HANDLE thread = CreateThread(nullptr, 0, start_work<Work>, &work, 0, nullptr)) {
-            pool.push_back(thread);
-        }
+    void reset(std::size_t count, bool with_accuracy) {
+        lines.assign(count, 0);
+        problems.assign(count, std::nullopt);
+        results.assign(count, std::nullopt);
+        accuracies.assign(with_accuracy ? count : 0, std::string());
     }
-    work();
-    for (HANDLE thread : pool) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
-#else
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back(std::ref(work));
-    }
-    work();
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
-#endif
-}
+};
 
-void evaluate_batch(const Options& options, const std::vector<csv_record>& records, void (*address)(void)) {
-    if (records.empty()) {
-        fail("no records in the input (--batch needs a first record naming the columns)");
-    }
-    const BatchColumns columns = columns_of(records[0], options);
-    const std::size_t count = records.size() - 1;
-    std::vector<std::optional<std::string>> problems(count);
-    std::vector<std::optional<double>> results(count);
-#if defined(QUARRIX_HAVE_REFERENCE)
-    std::vector<std::string> accuracies(options.error ? count : 0);
-#endif
-    const Routine routine{options.convolution, address};
+// Evaluates records BEGIN.. of DOCUMENT into RESULTS on each thread that
+// runs it; each thread has a record and an evaluation of its own.
+struct ChunkWork {
+    const csv_document& document;
+    const BatchColumns& columns;
+    const options& o;
+    const Routine& routine;
+    std::size_t begin;
+    ChunkResults& results;
     std::atomic<std::size_t> next{0};
-    auto work = [&]() {
-        for (std::size_t r; (r = next.fetch_add(1)) < count;) {
-            Evaluation evaluation;  // the host's arrays of this call only
-            problems[r] = evaluation_of(records[r + 1], columns, options, evaluation);
-            if (problems[r]) {
-                continue;
+
+    void operator()() {
+        csv_record record;
+        Evaluation evaluation;  // the host's arrays of this thread's calls
+        for (std::size_t r; (r = next.fetch_add(1)) < results.lines.size();) {
+            try {
+                evaluate(r, record, evaluation);
+            } catch (const std::bad_alloc&) {
+                results.problems[r] = "line " + std::to_string(results.lines[r]) + ": out of memory";
             }
-            results[r] = routine(evaluation);
-            if (!results[r]) {
-                problems[r] = "line " + std::to_string(records[r + 1].line) + ": the library did not write RES";
-            }
-#if defined(QUARRIX_HAVE_REFERENCE)
-            else if (options.error) {
-                accuracies[r] =
-                    accuracy_columns(quarrix::reference::assess(reference_call(evaluation, options.convolution), *results[r]));
-            } else if (options.reference) {
-                results[r] = quarrix::reference::mathematics_value(reference_call(evaluation, options.convolution));
-            }
-#endif
         }
-    };
-    const unsigned threads = static_cast<unsigned>(
-        std::min<std::size_t>(options.threads ? options.threads : processor_count(), std::max<std::size_t>(count, 1)));
-    run_on_threads(threads, work);
-    std::printf(options.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note\n"
-                : options.reference ? "line,mathematics\n"
-                                    : "line,RES\n");
+    }
+
+    void evaluate(std::size_t r, csv_record& record, Evaluation& evaluation) {
+        document.record(begin + r, record);
+        results.lines[r] = record.line;
+        results.problems[r] = evaluation_of(record, columns, o, evaluation);
+        if (results.problems[r]) {
+            return;
+        }
+        results.results[r] = routine(evaluation);
+        if (!results.results[r]) {
+            results.problems[r] = "line " + std::to_string(record.line) + ": the library did not write RES";
+        }
+#if defined(QUARRIX_HAVE_REFERENCE)
+        else if (o.error) {
+            results.accuracies[r] =
+                accuracy_columns(quarrix::reference::assess(reference_call(evaluation, o.convolution), *results.results[r]));
+        } else if (o.reference) {
+            results.results[r] = quarrix::reference::mathematics_value(reference_call(evaluation, o.convolution));
+        }
+#endif
+    }
+};
+
+// Prints a chunk's rows in input order, its problems on standard error;
+// returns how many records were not evaluated.
+std::size_t print_chunk(const ChunkResults& results, const options& o) {
     std::size_t failed = 0;
-    for (std::size_t r = 0; r < count; ++r) {
-        if (problems[r]) {
+    for (std::size_t r = 0; r < results.lines.size(); ++r) {
+        if (results.problems[r]) {
             ++failed;
-            std::fprintf(stderr, "quarrix-eval: %s\n", problems[r]->c_str());
-            std::printf("%d,%s\n", records[r + 1].line, options.error ? ",,,,," : "");
+            std::fflush(stdout);
+            std::fprintf(stderr, "quarrix-eval: %s\n", results.problems[r]->c_str());
+            std::printf("%d,%s\n", results.lines[r], o.error ? ",,,,," : "");
             continue;
         }
-        std::printf("%d,%s", records[r + 1].line, formatted(*results[r], options.hex).c_str());
-#if defined(QUARRIX_HAVE_REFERENCE)
-        if (options.error) {
-            std::printf(",%s", accuracies[r].c_str());
+        std::printf("%d,%s", results.lines[r], formatted(*results.results[r], o.hex).c_str());
+        if (o.error) {
+            std::printf(",%s", results.accuracies[r].c_str());
         }
-#endif
         std::printf("\n");
+    }
+    return failed;
+}
+
+void evaluate_batch(const options& o, const csv_document& document, void (*address)(void)) {
+    if (document.record_count() == 0) {
+        fail("no records in the input (--batch needs a first record naming the columns)");
+    }
+    csv_record header;
+    document.record(0, header);
+    const BatchColumns columns = columns_of(header, o);
+    const std::size_t count = document.record_count() - 1;
+    const Routine routine{o.convolution, address};
+    const unsigned usable = quarrix::cli::usable_processors();
+    std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note\n"
+                : o.reference ? "line,mathematics\n"
+                              : "line,RES\n");
+    ChunkResults results;
+    std::size_t failed = 0;
+    for (std::size_t begin = 0; begin < count; begin += chunk_records) {
+        const std::size_t size = std::min(chunk_records, count - begin);
+        results.reset(size, o.error);
+        ChunkWork work{document, columns, o, routine, begin + 1, results};
+        const unsigned threads = static_cast<unsigned>(
+            std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));
+        quarrix::cli::run_on_threads(threads, work);
+        failed += print_chunk(results, o);
     }
     finish_output();
     if (failed != 0) {
@@ -849,40 +678,66 @@ void evaluate_batch(const Options& options, const std::vector<csv_record>& recor
     }
 }
 
-}  // namespace
+// A QUARRIX_ISA value the libraries do not know, which they ignore.
+void warn_about_unknown_isa() {
+    const auto value = quarrix::cli::environment_value("QUARRIX_ISA");
+    if (value && quarrix::cpu_features_named(value->c_str()) < 0) {
+        std::fprintf(stderr,
+                     "quarrix-eval: warning: QUARRIX_ISA=%s is none of sse2, avx2, avx2+fma; the libraries ignore it "
+                     "and use %s\n",
+                     printable(*value).c_str(), quarrix::cpu_features_name(quarrix::active_cpu_features()));
+    }
+}
 
-int main(int argc, char** argv) {
-    const Options options = parse_options(argc, argv);
+int run(const std::vector<std::string>& arguments) {
+    warn_about_unknown_isa();
+    const options o = quarrix::cli::parse_options(arguments);
 #if defined(_WIN32)
     // Bytes as they are: no CR LF translation, and no end of the input at a
     // Ctrl-Z, which text mode would read as one.
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
-    std::FILE* in = options.input == "-" ? stdin : std::fopen(options.input.c_str(), "rb");
-    if (in == nullptr) {
-        fail("cannot open " + options.input + ": " + std::strerror(errno));
+    std::FILE* in = stdin;
+    if (o.input != "-") {
+        if (quarrix::cli::kind_of(o.input) == quarrix::cli::path_kind::directory) {
+            fail("cannot read " + printable(o.input) + ": is a directory");
+        }
+        std::string reason;
+        in = quarrix::cli::open_for_reading(o.input, reason);
+        if (in == nullptr) {
+            fail("cannot open " + printable(o.input) + ": " + reason);
+        }
     }
-    const quarrix::cli::csv_content content = quarrix::cli::read_csv(in, options.delimiter);
+    const csv_document document = csv_document::from_file(in, {o.delimiter, o.decimal_comma});
     if (in != stdin) {
         std::fclose(in);
     }
-    if (content.error) {
-        fail((content.error->line > 0 ? "line " + std::to_string(content.error->line) + ": " : std::string()) +
-             content.error->message);
+    if (const auto& error = document.error()) {
+        fail((error->line > 0 ? "line " + std::to_string(error->line) + ": " : std::string()) + error->message);
     }
-    if (!options.batch && content.records.empty()) {
+    if (!o.batch && document.record_count() == 0) {
         fail("no components in the input");
     }
-    void* library = load_library(options);
-    const char* name = options.convolution ? "DLL_ROUT" : "DLL_ROUT12";
-    void (*address)(void) = quarrix_find_routine(library, name);
+    void* library = load_library(o);
+    const char* name = o.convolution ? "DLL_ROUT" : "DLL_ROUT12";
+    void (*address)(void) = quarrix::cli::find_routine(library, name);
     if (address == nullptr) {
         fail(std::string("the library exports no ") + name);
     }
-    if (options.batch) {
-        evaluate_batch(options, content.records, address);
+    if (o.batch) {
+        evaluate_batch(o, document, address);
     } else {
-        evaluate_once(options, content.records, address);
+        evaluate_once(o, document, address);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(quarrix::cli::utf8_arguments(argc, argv));
+    } catch (const std::bad_alloc&) {
+        fail("out of memory");
+    }
 }

@@ -7,6 +7,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -47,6 +51,14 @@ char* append_decimal(char* out, std::int32_t value) {
 // routine from a signal handler which interrupted its own stdio cannot
 // deadlock here.  A failed or short write (no console, a closed descriptor)
 // is not retried: the report is a courtesy, the call's contract is RES.
+//
+// On POSIX a write to a pipe whose reader has gone raises SIGPIPE, whose
+// default action ends the process.  The report must never end its host, so
+// SIGPIPE is blocked for this thread around the write, and a SIGPIPE that
+// this write raised (EPIPE, none pending before) is taken back with a
+// zero-timeout sigtimedwait before the caller's mask returns; a SIGPIPE the
+// host had pending stays pending.  errno is the caller's again afterwards.
+// Every call here is async-signal-safe on Linux (direct system calls).
 void write_standard_error(const char* text, std::size_t length) {
 #if defined(_WIN32)
     DWORD written = 0;
@@ -55,8 +67,23 @@ void write_standard_error(const char* text, std::size_t length) {
         WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr);
     }
 #else
+    const int saved_errno = errno;
+    sigset_t pipe_only;
+    sigset_t previous;
+    sigset_t pending;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    const bool blocked = pthread_sigmask(SIG_BLOCK, &pipe_only, &previous) == 0;
+    const bool was_pending = blocked && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
     const ssize_t written = write(STDERR_FILENO, text, length);
-    static_cast<void>(written);
+    if (blocked) {
+        if (written < 0 && errno == EPIPE && !was_pending) {
+            const timespec no_wait{0, 0};
+            sigtimedwait(&pipe_only, nullptr, &no_wait);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    errno = saved_errno;
 #endif
 }
 

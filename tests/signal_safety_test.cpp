@@ -1,14 +1,18 @@
-// An index error reported from a signal handler that interrupted the same
-// thread inside stdio.  The report must not take any lock the interrupted
-// code may hold (stderr's stream lock among them): a host calling a routine
-// from a SIGALRM handler must not hang.  The run happens in a child process
-// that the test ends after a bounded time.
+// The index-error report under hostile conditions, each run in a child
+// process.  A report from a signal handler that interrupted the same thread
+// inside stdio must not take any lock the interrupted code may hold
+// (stderr's stream lock among them): a host calling a routine from a
+// SIGALRM handler must not hang, and the test ends the child after a
+// bounded time.  A report into a pipe whose reader has gone must not end
+// the host by SIGPIPE.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +89,63 @@ TEST(SignalSafety, IndexErrorFromHandlerInterruptingStdioFinishes) {
     }
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no /dev/null, 4: the handler never ran";
+}
+
+// The child: standard error a pipe whose reader has gone and SIGPIPE at
+// its default action (ending the process), as a host started by a shell
+// whose reader quit has it.  Each routine's index error writes its line
+// there; the host must live on with its signal mask, its errno and a
+// SIGPIPE of its own that was pending all as they were.
+[[noreturn]] void report_into_a_closed_pipe() {
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+        _exit(3);
+    }
+    close(ends[0]);
+    signal(SIGPIPE, SIG_DFL);
+    const int32_t too_many = 102, order = 21, k = 1;
+    const double A[1] = {1.0}, B[1] = {1.0}, C[1] = {1.0};
+    const double x = 1.0, w = 1.0;
+    double res = 7.0;
+    errno = ERANGE;
+    rout12(&too_many, A, B, C, &x, nullptr, &res);
+    rout(&k, A, B, C, &w, &x, &order, &k, &k, &res);
+    if (res != 7.0 || errno != ERANGE) {
+        _exit(4);
+    }
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    if (sigismember(&mask, SIGPIPE)) {
+        _exit(5);
+    }
+    // The host's own SIGPIPE, blocked and pending, survives a report.
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+    raise(SIGPIPE);
+    rout12(&too_many, A, B, C, &x, nullptr, &res);
+    sigset_t pending;
+    sigpending(&pending);
+    _exit(sigismember(&pending, SIGPIPE) ? 0 : 6);
+}
+
+TEST(SignalSafety, IndexErrorIntoAReaderlessPipeLeavesTheHostAlive) {
+    const Library library12(QUARRIX1_2_LIBRARY);
+    const Library library13(QUARRIX1_3_LIBRARY);
+    rout12 = library12.routine<DllRout12Fn>("DLL_ROUT12");
+    rout = library13.routine<DllRoutFn>("DLL_ROUT");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        report_into_a_closed_pipe();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the host ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "3: no pipe, 4: RES or errno changed, 5: SIGPIPE left blocked, 6: the host's SIGPIPE consumed";
 }
 
 }  // namespace

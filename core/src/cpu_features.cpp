@@ -82,16 +82,7 @@ int requested_features() {
         return -1;
     }
 #endif
-    if (same_text(value, "sse2")) {
-        return 0;
-    }
-    if (same_text(value, "avx2")) {
-        return feature_avx2;
-    }
-    if (same_text(value, "avx2+fma")) {
-        return feature_avx2 | feature_fma;
-    }
-    return -1;
+    return cpu_features_named(value);
 }
 
 using cpu_detail::detected_mark;
@@ -125,6 +116,19 @@ int detect_active_features() {
 }
 
 }  // namespace cpu_detail
+
+int cpu_features_named(const char* value) {
+    if (same_text(value, "sse2")) {
+        return 0;
+    }
+    if (same_text(value, "avx2")) {
+        return feature_avx2;
+    }
+    if (same_text(value, "avx2+fma")) {
+        return feature_avx2 | feature_fma;
+    }
+    return -1;
+}
 
 const char* cpu_features_name(int features) {
     const bool fma = (features & feature_fma) != 0;

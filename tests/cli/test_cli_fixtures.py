@@ -102,7 +102,7 @@ CASES = [
     ("two_fields.csv", ROUT12, "", "line 1: expected 3 fields A,B,C, found 2", 1),
     ("four_fields.csv", ROUT12, "", "line 1: expected 3 fields A,B,C, found 4", 1),
     ("empty_field.csv", ROUT12, "", "line 1, field 2 (B): an empty field is not a number", 1),
-    ("decimal_comma.csv", ROUT12, "", "line 1, field 1 (A): '1,0' is not a number (the decimal point is '.')", 1),
+    ("decimal_comma.csv", ROUT12, "", "line 1, field 1 (A): '1,0' is not a number (the decimal point is '.'; --decimal-comma reads ',')", 1),
     ("decimal_comma.csv", ROUT12 + ["--delimiter", ","], "", "line 1: expected 3 fields A,B,C, found 4", 1),
     ("header_only.csv", ROUT12, "", "no components in the input", 1),
     ("many.csv", ROUT12, "", "line 102: too many components (at most 101)", 1),

@@ -32,7 +32,7 @@ def test_good_inputs(paths, args, text, expected):
 def test_missing_library_is_named(paths):
     status, out, err = run_eval(paths, ["--library", "/nonexistent/libQuarrix1_3.so", "--x", "1"], GOOD)
     assert status == 1 and out == ""
-    assert "cannot load the library (tried /nonexistent/libQuarrix1_3.so: no such file)" in err
+    assert err == "quarrix-eval: cannot load the library /nonexistent/libQuarrix1_3.so: no such file\n"
 
 
 def test_unloadable_library_gives_the_loaders_reason(paths, tmp_path):
@@ -40,7 +40,7 @@ def test_unloadable_library_gives_the_loaders_reason(paths, tmp_path):
     broken.write_text("not a shared object\n")
     status, out, err = run_eval(paths, ["--library", str(broken), "--x", "1"], GOOD)
     assert status == 1 and out == ""
-    assert f"tried {broken}: {broken}: " in err  # dlerror's own words follow
+    assert err.startswith(f"quarrix-eval: cannot load the library {broken}: {broken}: ")  # dlerror's words follow
 
 
 def test_library_found_beside_the_program_not_in_the_working_directory(paths, tmp_path):

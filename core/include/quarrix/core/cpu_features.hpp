@@ -49,6 +49,10 @@ int supported_cpu_features();
 // "avx2+fma" (or "sse2+fma", which QUARRIX_ISA does not offer).
 const char* cpu_features_name(int features);
 
+// The feature set a QUARRIX_ISA value names, or -1 for a value that names
+// none (which the libraries ignore).
+int cpu_features_named(const char* value);
+
 inline bool exp_uses_fma() {
     return (active_cpu_features() & feature_fma) != 0;
 }

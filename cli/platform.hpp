@@ -1,0 +1,53 @@
+// What quarrix-eval needs of the operating system, behind one set of names:
+// arguments, file names and folders as UTF-8 on every platform (on Windows
+// converted from and to the wide-character API, so that names outside the
+// ANSI code page work), the library loader, the processors this process
+// may use, and worker threads.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrix::cli {
+
+// The command line as UTF-8 (on Windows from GetCommandLineW).
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// The value of an environment variable as UTF-8, if it is set.
+std::optional<std::string> environment_value(const char* name);
+
+enum class path_kind { missing, directory, other };
+path_kind kind_of(const std::string& path);
+
+// PATH opened for reading bytes, or nullptr with the reason in REASON.
+std::FILE* open_for_reading(const std::string& path, std::string& reason);
+
+// The folder of this program's own executable file (not of argv[0], which
+// is a bare name when the program was found on PATH), or "" if unknown.
+std::string executable_directory();
+
+// The library at PATH (a path with a folder: that file), or nullptr with
+// the loader's reason in REASON.
+void* open_library(const std::string& path, std::string& reason);
+
+// The routine NAME of LIBRARY, or nullptr.
+void (*find_routine(void* library, const char* name))(void);
+
+// The processors this process may run on (its affinity mask, which
+// taskset, cgroups' cpusets and job objects narrow), at least 1.
+unsigned usable_processors();
+
+// Runs WORK on up to THREADS threads, this one among them, and waits for
+// all.  A thread the system cannot create leaves its share to the others
+// (WORK takes its items from a shared counter), so the result is the same;
+// returns the number of threads that ran.
+unsigned run_on_threads(unsigned threads, void (*work)(void*), void* context);
+
+template <class Work>
+unsigned run_on_threads(unsigned threads, Work& work) {
+    return run_on_threads(threads, [](void* context) { (*static_cast<Work*>(context))(); }, &work);
+}
+
+}  // namespace quarrix::cli
