@@ -139,6 +139,157 @@ def test_fixture(name, args, out, err, status):
     assert got_err == (f"quarrix-eval: {err}\n" if err else "")
 
 
+THREE = b"1.0,1.0,1.0\n25.0,1.0,1.0\n0.5,0.8,2.0\n"  # the components of header.csv
+TABBED = "A\tB\tC\r\n1\t1\t1\r\n25\t1\t1\r\n0.5\t0.8\t2\r\n"  # Excel's "Unicode Text" layout
+HINT = " (a line starting with '#' is a comment only before the first record that holds a number, and only " \
+       "when no other field of it is a number)"
+ERROR_VALUES = ["#FIELD!", "#BLOCKED!", "#CONNECT!", "#BUSY!", "#PYTHON!", "#UNKNOWN!", "#EXTERNAL!", "#N/A",
+                "#SPILL!", "#CALC!", "#NAME?", "#DIV/0!", "Err:502"]
+
+
+def error_value_in(value, field):
+    """The three components with VALUE in FIELD (0..2) of the second."""
+    cells = ["25.0", "1.0", "1.0"]
+    cells[field] = value
+    return b"1.0,1.0,1.0\n" + ",".join(cells).encode() + b"\n0.5,0.8,2.0\n"
+
+
+# (input bytes, arguments, expected stdout, expected stderr, exit status):
+# inputs as spreadsheets and people write them, made here rather than kept
+# as files (encodings, every position of a field)
+INLINE = [
+    # other spellings of the same numbers: the same bits
+    (b"1,0;1,0;1,0\n25,0;1,0;1,0\n0,5;0,8;2,0\n", ["--decimal-comma", *ROUT12], R12 + "\n", "", 0),
+    (b"1,0\t1,0\t1,0\n25\t1\t1\n0,5\t0,8\t2\n", ["--decimal-comma", *ROUT12], R12 + "\n", "", 0),
+    (b"A;B;C\n1;1;1\n25;1;1\n0,5;0,8;2\n", ["--decimal-comma", "--routine", "rout12", "--x", "2,0"], R12 + "\n", "", 0),
+    (b"0x1p+0,0x1p+0,0X1P0\n0x1.9p+4,1,1\n0x1p-1,0x1.999999999999ap-1,+0x2p0\n",
+     ["--routine", "rout12", "--x", "0x1p1"], R12 + "\n", "", 0),
+    (b"1,1,1\n25,1,1\n-0x1p-1,0x1.8p+1,2\n", ["--routine", "rout12", "--x", "-0x1.0p+1", "--hex"],
+     "0x7ff8000000000000\n", "", 0),
+    ("\ufeff" + TABBED, ROUT12, R12 + "\n", "", 0),  # UTF-16 LE with its mark (encoded below)
+    (TABBED.encode("utf-16-be").join([b"\xfe\xff", b""]), ROUT12, R12 + "\n", "", 0),
+    (b"# preamble\nA,B,C\n# after the names\n" + THREE, ROUT12, R12 + "\n", "", 0),
+    # comments only where they cannot be data: nothing dropped
+    (b"1,1,1\n#FIELD!,1,1\n25,1,1\n", ROUT12, "",
+     "line 2, field 1 (A): '#FIELD!' is a spreadsheet error value, not a number", 1),
+    (b"#FIELD!,1,1\n25,1,1\n", ROUT12, "", "line 1, field 1 (A): '#FIELD!' is a spreadsheet error value, not a number", 1),
+    (b"#1,1,1\n25,1,1\n", ROUT12, "", "line 1, field 1 (A): '#1' is not a number" + HINT, 1),
+    (b"1,1,1\n# a note\n25,1,1\n", ROUT12, "", "line 2: expected 3 fields A,B,C, found 1" + HINT, 1),
+    # what is not text, or not a number, named with the byte escaped
+    (b'"1\0",1,1\n', ROUT12, "", "line 1: a NUL byte: this is not a text file", 1),
+    (b"1,1,1\n# \0\n", ROUT12, "", "line 2: a NUL byte: this is not a text file", 1),
+    (TABBED.encode("utf-16-le"), ROUT12, "", "line 1: a NUL byte: this looks like UTF-16 without a byte-order mark; "
+     "save the sheet as UTF-8 CSV (or as UTF-16 with its byte-order mark)", 1),
+    (b"\xff\xfe\x00\xd8,\x00", ROUT12, "", "line 1: an unpaired UTF-16 surrogate: this is not a UTF-16 text file", 1),
+    (b"1\x01,1,1\n", ROUT12, "", "line 1, field 1 (A): '1\\x01' is not a number", 1),
+    (b"1;1;1\n25;1;1\n0,5;0,8;2\n", ROUT12, "",
+     "line 3, field 1 (A): '0,5' is not a number (the decimal point is '.'; --decimal-comma reads ',')", 1),
+    (b"1;1;1\n0.5;1;1\n", ["--decimal-comma", *ROUT12], "",
+     "line 2, field 1 (A): '0.5' is not a number (with --decimal-comma the decimal separator is ',')", 1),
+    (b"0x,1,1\n", ROUT12, "", "line 1, field 1 (A): '0x' is not a number", 1),
+    (b"0x-1p0,1,1\n", ROUT12, "", "line 1, field 1 (A): '0x-1p0' is not a number", 1),
+    (b"--1,1,1\n", ROUT12, "", "line 1, field 1 (A): '--1' is not a number", 1),
+    (b"0x1p99999,1,1\n", ROUT12, "", "line 1, field 1 (A): '0x1p99999' is beyond the range of binary64", 1),
+    # messages name what the user did, and what they did not
+    (b"1,1,1\n", ["--x", "2"], "", "K2 2 (the default: no --k2) is outside 1..1 (the components given)", 1),
+    (b"X,A1,B1,C1\n2,1,1,1\n", ["--batch"], "line,RES\n2,\n",
+     "line 2: K2 2 (the default: no K2 column, no --k2) is outside 1..1 (the components given)\n"
+     "quarrix-eval: 1 of 1 records not evaluated", 1),
+    # repeated and contradicting options: usage errors
+    (THREE, [*ROUT12, "--x", "3"], "", "option --x is given twice (see --help)", 2),
+    (THREE, [*ROUT12, "--hex", "--hex"], "", "option --hex is given twice (see --help)", 2),
+    (THREE, [*ROUT12, "--header", "--no-header"], "", "--header and --no-header contradict each other (see --help)", 2),
+    (THREE, [*ROUT12, "--decimal-comma", "--delimiter", ","], "", "--delimiter ',' does not go with --decimal-comma "
+     "(',' is then the decimal separator; fields are separated by ';' or a tab) (see --help)", 2),
+    (THREE, ["--routine", "rout12", "--x", "0,5"], "",
+     "option --x: '0,5' is not a number (the decimal point is '.'; --decimal-comma reads ',') (see --help)", 2),
+    (b"X,A1,B1,C1\n2,1,1,1\n", ["--batch", "--routine", "rout12", "--x", "3"], "",
+     "the column X (line 1, field 1) and the option --x both give X; give one of them (see --help)", 2),
+    (b"X,W,M,K1,K2,A1,B1,C1\n2,1,0,1,1,1,1,1\n", ["--batch", "--k2", "1"], "",
+     "the column K2 (line 1, field 5) and the option --k2 both give K2; give one of them (see --help)", 2),
+]
+for value in ERROR_VALUES:
+    for field in range(3):
+        INLINE.append((error_value_in(value, field), ROUT12, "", f"line 2, field {field + 1} ({'ABC'[field]}): "
+                       f"'{value}' is a spreadsheet error value, not a number", 1))
+
+
+def inline_bytes(data):
+    return data.encode("utf-16-le") if isinstance(data, str) else data
+
+
+@pytest.mark.parametrize("data,args,out,err,status", INLINE, ids=[f"{i}:{' '.join(c[1])}" for i, c in enumerate(INLINE)])
+def test_inline_input(data, args, out, err, status):
+    got_status, got_out, got_err = run(args, inline_bytes(data))
+    assert (got_status, got_out) == (status, out), got_err
+    assert got_err == (f"quarrix-eval: {err}\n" if err else "")
+
+
+def batch_with_error_values():
+    """A batch sheet with one error value in each column of its own row,
+    between good rows: every bad row named by line and field, none
+    dropped, the good ones evaluated."""
+    header = "X,W,M,K1,K2,A1,B1,C1,A2,B2,C2"
+    good = "2,1.5,8,1,2,1.0,1.0,1.0,25.0,1.0,1.0"
+    lines, expected_rows, expected_err = [header, good], ["line,RES", None], []
+    for index, value in enumerate(ERROR_VALUES):
+        column = index % 11
+        cells = good.split(",")
+        cells[column] = value
+        lines.append(",".join(cells))
+        lines.append(good)
+        bad_line, name = len(lines) - 1, header.split(",")[column]
+        expected_rows.append(f"{bad_line},")
+        expected_rows.append(None)
+        kind = "an integer" if name in ("M", "K1", "K2") else "a number"
+        reason = (f"'{value}' is not an integer" if kind == "an integer"
+                  else f"'{value}' is a spreadsheet error value, not a number")
+        expected_err.append(f"line {bad_line}, field {column + 1} ({name}): {reason}")
+    return ("\n".join(lines) + "\n").encode(), expected_rows, expected_err
+
+
+def test_error_values_in_a_batch_are_named_never_dropped():
+    data, expected_rows, expected_err = batch_with_error_values()
+    status, out, err = run(["--batch"], data)
+    rows = out.splitlines()
+    assert status == 1 and len(rows) == len(expected_rows)
+    good = rows[1]
+    assert good.startswith("2,") and good != "2,"
+    for got, want in zip(rows, expected_rows):
+        assert got == want or (want is None and got.split(",")[1] == good.split(",")[1])
+    assert err.splitlines() == [f"quarrix-eval: {e}" for e in expected_err] + [
+        f"quarrix-eval: {len(expected_err)} of {len(expected_rows) - 1} records not evaluated"]
+
+
+def test_library_is_a_path_and_files_are_named_as_given(tmp_path):
+    """--library with a bare name is the file in the working directory (as
+    FILE is), never the loader's search; a missing one and a folder are
+    named; so is a folder given as FILE."""
+    name = os.path.basename(LIB12)
+    def run_in(folder, args):
+        done = subprocess.run([*RUNNER, EVAL, *args], input=THREE, capture_output=True, timeout=120, cwd=folder)
+        return done.returncode, done.stdout.decode().replace("\r\n", "\n"), \
+            without_launch_retries(done.stderr.decode().replace("\r\n", "\n"))
+    assert run_in(tmp_path, ["--library", name, *ROUT12]) == \
+        (1, "", f"quarrix-eval: cannot load the library {name}: no such file\n")
+    assert run_in(os.path.dirname(LIB12), ["--library", name, *ROUT12]) == (0, R12 + "\n", "")
+    assert run_in(tmp_path, ["--library", ".", *ROUT12]) == (1, "", "quarrix-eval: cannot load the library .: is a directory\n")
+    assert run_in(tmp_path, ["--library", LIB12, *ROUT12, "."]) == (1, "", "quarrix-eval: cannot read .: is a directory\n")
+
+
+def test_file_names_outside_the_ansi_code_page(tmp_path):
+    """A file and a library folder named in Chinese: opened on Linux and,
+    through the wide-character API, on Windows."""
+    folder = tmp_path / "库"
+    folder.mkdir()
+    data = folder / "数据.csv"
+    data.write_bytes(THREE)
+    library = folder / os.path.basename(LIB12)
+    library.write_bytes(open(LIB12, "rb").read())
+    prefix = "Z:" if ON_WINDOWS else ""
+    assert run([*ROUT12, prefix + str(data)], library=prefix + str(library)) == (0, R12 + "\n", "")
+
+
 def test_file_argument_and_version():
     path = os.path.join(FILES, "crlf.csv")
     if ON_WINDOWS:
@@ -218,6 +369,38 @@ def test_no_input_exceeds_a_fixed_memory_limit():
     rows = subprocess.run(["bash", "-c", f"{limit}(echo X,A1,B1,C1; yes 1,1,1,1 | head -n 1100000) | '{EVAL}' "
                            f"--library '{LIB12}' --routine rout12 --batch"], capture_output=True, text=True, timeout=300)
     assert rows.returncode == 1 and rows.stderr == "quarrix-eval: line 1048577: more than 1048576 records\n"
+
+
+def mixed_sheet(path, size):
+    """A batch sheet of about SIZE bytes as a spreadsheet writes one whose
+    records have different N: one N = 101 row, then N = 1 rows carrying the
+    empty cells of the used range; returns the number of records."""
+    header = "X," + ",".join(f"A{i},B{i},C{i}" for i in range(1, 102))
+    full = "2," + ",".join("1.5,0.8,2" for _ in range(101))
+    short = "2,1.5,0.8,2" + "," * 300
+    count = (size - len(header) - len(full)) // (len(short) + 1)
+    with open(path, "w", newline="") as f:
+        f.write("\n".join([header, full] + [short] * count) + "\n")
+    return count + 1
+
+
+def test_a_sheet_near_the_input_limit(tmp_path):
+    """60 MiB of records of different N in one sheet: evaluated in full
+    (on Linux under a 1 GiB address-space limit, also with --threads 1024;
+    under Wine by the 32-bit program too), every record in the output."""
+    sheet = tmp_path / "mixed.csv"
+    records = mixed_sheet(sheet, 60 << 20)
+    sheet_arg = ("Z:" if ON_WINDOWS else "") + str(sheet)
+    runs = [[]] if ON_WINDOWS else [[], ["--threads", "1024"]]
+    for extra in runs:
+        args = [*RUNNER, EVAL, "--library", LIB12, "--routine", "rout12", "--batch", *extra, sheet_arg]
+        command = args if ON_WINDOWS else ["bash", "-c", "ulimit -v 1048576; exec \"$@\"", "limited", *args]
+        done = subprocess.run(command, capture_output=True, timeout=600)
+        assert done.returncode == 0, done.stderr[-2000:]
+        rows = done.stdout.decode().replace("\r\n", "\n").splitlines()
+        assert len(rows) == records + 1 and rows[0] == "line,RES"
+        assert rows[1] != rows[2] and rows[2].split(",")[1] == rows[-1].split(",")[1]
+        assert rows[-1].split(",")[0] == str(records + 1)
 
 
 @pytest.mark.skipif(ON_WINDOWS, reason="Linux devices")
