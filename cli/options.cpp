@@ -33,11 +33,12 @@ approximation_digits,rounding_digits,note).  A record with bad data is
 named on standard error and gets an empty RES; the other records are
 evaluated all the same.
 
-Valid input: A >= 0, C >= 0, B != 0 and X > 0, all finite (W any finite
-number).  Anything else is passed on as it stands and, as the routines
-define it, mostly gives nan: a negative A, C or X, or X = 0, makes a
-square root or Z not a number.  M is -1..20 and K1, K2 name components
-given (1..N); M = -1 gives 0 whatever K1 and K2.
+Valid input: A > 0, C > 0, B != 0 and X > 0, all finite (W any finite
+number); M in -1..20, K1 and K2 among the components given (1..N), and
+M = -1 gives 0 whatever K1 and K2.  Other values are passed on as they
+stand, as the routines define them: a negative A, C or X, X = 0 or B = 0
+gives nan; A = 0 or C = 0 gives a zero coefficient (DLL_ROUT12, and
+DLL_ROUT's product), but nan for a singled-out component K1 or K2.
 
 CSV: fields separated by ',' ';' or a tab (--delimiter; when not given, a
 tab if the first record has one, else ';' if it has one, else ','), quoted

@@ -13,6 +13,11 @@ read components that were not given (K1 or K2 above N, M below -1) raise
 ValueError.  The values are copied into arrays of 101 elements, the size
 the routines are declared with, so the library never reads past them.
 
+Valid input: A > 0, C > 0, B != 0 and X > 0, all finite.  Other real
+values are passed on unchecked, as the routines define them: a negative A,
+C or X, X = 0 or B = 0 gives nan; A = 0 or C = 0 gives a zero coefficient
+(DLL_ROUT12, and DLL_ROUT's product) but nan for a singled-out component.
+
 Many evaluations at once: ``dll_rout12_many`` and ``dll_rout_many`` take
 arrays (or sequences) of X and W and of whole component sets and return a
 NumPy array, the calls spread over threads (the library runs without the
@@ -48,6 +53,14 @@ Component = Tuple[float, float, float]
 _Array = ctypes.c_double * MAX_COMPONENTS
 _int32_p = ctypes.POINTER(ctypes.c_int32)
 _double_p = ctypes.POINTER(ctypes.c_double)
+
+
+def _usable_processors() -> int:
+    """The processors this process may run on (its affinity, which taskset
+    and cgroups' cpusets narrow), not every processor of the machine."""
+    if hasattr(os, "sched_getaffinity"):
+        return max(1, len(os.sched_getaffinity(0)))
+    return os.cpu_count() or 1
 
 
 def _file_name(name):
@@ -187,8 +200,8 @@ def dll_rout12(components: Iterable[Sequence[float]], x: float, library: Optiona
     Z = 4 sqrt(A) sqrt(C) / (B^2 X).
 
     components  up to 101 (A, B, C) triples of real numbers (N = their count;
-                none gives 1.0)
-    x           the common scalar X, a real number
+                none gives 1.0); meaningful for A > 0, C > 0, B != 0
+    x           the common scalar X, a real number > 0 (X <= 0 gives nan)
     library     a Library from load(..., routine="DLL_ROUT12"), else the one
                 found as load() finds it
     """
@@ -223,9 +236,10 @@ def dll_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int, 
     product of the power series of components K1 and K2, the integrand kept
     to degree M.
 
-    components  up to 101 (A, B, C) triples of real numbers
+    components  up to 101 (A, B, C) triples of real numbers, meaningful for
+                A > 0, C > 0, B != 0
     w           the factor W, a real number
-    x           the common scalar X and the upper limit, a real number
+    x           the common scalar X and the upper limit, a real number > 0
     m           the highest order M, an integer in -1..20 (-1 gives +0.0)
     k1, k2      the singled-out components, integers counted from 1, at most
                 the number of components given (not used when M = -1)
@@ -315,7 +329,7 @@ _SPREAD_FROM_ORDER = 5
 def _run_spread(count: int, threads: Optional[int], run_range) -> None:
     """RUN_RANGE(first, end) over 0..COUNT in contiguous blocks, one per
     thread; ctypes lets go of the interpreter's lock during each call."""
-    workers = max(1, min(threads if threads is not None else os.cpu_count() or 1, count))
+    workers = max(1, min(threads if threads is not None else _usable_processors(), count))
     if workers == 1:
         run_range(0, count)
         return
@@ -372,7 +386,8 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
                     per evaluation
     m, k1, k2       as for dll_rout, the same for every evaluation (K1 and K2
                     checked against every set)
-    threads         how many threads share the calls (default: every core
+    threads         how many threads share the calls (default: every processor
+                    this process may use
                     from M = 5 on, else 1, since shorter calls lose more to
                     the interpreter's lock than threads gain)
     Each entry has the bits of the single call dll_rout(set, w, x, m, k1, k2).

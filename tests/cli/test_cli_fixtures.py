@@ -53,6 +53,11 @@ def without_launch_retries(err):
     return "".join(kept)
 
 
+def host_path(path):
+    """PATH as this test's own process names it (without Wine's Z:)."""
+    return path[2:] if ON_WINDOWS and path.startswith("Z:") else path
+
+
 def file_bytes(name):
     with open(os.path.join(FILES, name), "rb") as f:
         return f.read()
@@ -272,7 +277,7 @@ def test_library_is_a_path_and_files_are_named_as_given(tmp_path):
             without_launch_retries(done.stderr.decode().replace("\r\n", "\n"))
     assert run_in(tmp_path, ["--library", name, *ROUT12]) == \
         (1, "", f"quarrix-eval: cannot load the library {name}: no such file\n")
-    assert run_in(os.path.dirname(LIB12), ["--library", name, *ROUT12]) == (0, R12 + "\n", "")
+    assert run_in(os.path.dirname(host_path(LIB12)), ["--library", name, *ROUT12]) == (0, R12 + "\n", "")
     assert run_in(tmp_path, ["--library", ".", *ROUT12]) == (1, "", "quarrix-eval: cannot load the library .: is a directory\n")
     assert run_in(tmp_path, ["--library", LIB12, *ROUT12, "."]) == (1, "", "quarrix-eval: cannot read .: is a directory\n")
 
@@ -285,9 +290,12 @@ def test_file_names_outside_the_ansi_code_page(tmp_path):
     data = folder / "数据.csv"
     data.write_bytes(THREE)
     library = folder / os.path.basename(LIB12)
-    library.write_bytes(open(LIB12, "rb").read())
+    library.write_bytes(open(host_path(LIB12), "rb").read())
     prefix = "Z:" if ON_WINDOWS else ""
     assert run([*ROUT12, prefix + str(data)], library=prefix + str(library)) == (0, R12 + "\n", "")
+    done = subprocess.run([*RUNNER, EVAL, *ROUT12, prefix + str(data)], capture_output=True, timeout=120,
+                          env={**os.environ, "QUARRIX_LIBRARY_DIR": prefix + str(folder)})
+    assert (done.returncode, done.stdout.decode().replace("\r\n", "\n")) == (0, R12 + "\n"), done.stderr
 
 
 def test_file_argument_and_version():
