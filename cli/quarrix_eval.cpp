@@ -592,16 +592,19 @@ struct ChunkWork {
     std::size_t begin;
     ChunkResults& results;
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> out_of_memory{false};
 
+    // A thread that runs out of memory stops them all (the chunk would be
+    // incomplete): the run ends with a message, never with an abort.
     void operator()() {
-        csv_record record;
-        Evaluation evaluation;  // the host's arrays of this thread's calls
-        for (std::size_t r; (r = next.fetch_add(1)) < results.lines.size();) {
-            try {
+        try {
+            csv_record record;
+            Evaluation evaluation;  // the host's arrays of this thread's calls
+            for (std::size_t r; (r = next.fetch_add(1)) < results.lines.size() && !out_of_memory.load();) {
                 evaluate(r, record, evaluation);
-            } catch (const std::bad_alloc&) {
-                results.problems[r] = "line " + std::to_string(results.lines[r]) + ": out of memory";
             }
+        } catch (const std::bad_alloc&) {
+            out_of_memory.store(true);
         }
     }
 
@@ -670,6 +673,9 @@ void evaluate_batch(const options& o, const csv_document& document, void (*addre
         const unsigned threads = static_cast<unsigned>(
             std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));
         quarrix::cli::run_on_threads(threads, work);
+        if (work.out_of_memory.load()) {
+            throw std::bad_alloc();
+        }
         failed += print_chunk(results, o);
     }
     finish_output();
@@ -738,6 +744,6 @@ int main(int argc, char** argv) {
     try {
         return run(quarrix::cli::utf8_arguments(argc, argv));
     } catch (const std::bad_alloc&) {
-        fail("out of memory");
+        fail("out of memory (the input is held once as text; a smaller input or more memory may do)");
     }
 }

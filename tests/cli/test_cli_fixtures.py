@@ -411,6 +411,24 @@ def test_a_sheet_near_the_input_limit(tmp_path):
         assert rows[-1].split(",")[0] == str(records + 1)
 
 
+@pytest.mark.skipif(ON_WINDOWS, reason="Linux resource limits")
+def test_too_little_memory_is_a_message_never_an_abort(tmp_path):
+    """The same sheet under address-space limits from below the input's
+    size up: each run evaluates every record or ends with status 1 and
+    its message, on one thread and on many."""
+    sheet = tmp_path / "mixed.csv"
+    mixed_sheet(sheet, 60 << 20)
+    for limit_kib in (60000, 80000, 150000, 300000):
+        for threads in ("1", "15"):
+            done = subprocess.run(["bash", "-c", f"ulimit -v {limit_kib}; exec \"$@\" > /dev/null", "limited", EVAL,
+                                   "--library", LIB12, "--routine", "rout12", "--batch", "--threads", threads,
+                                   str(sheet)], capture_output=True, text=True, timeout=300)
+            assert done.returncode in (0, 1), (limit_kib, threads, done.returncode, done.stderr[-500:])
+            if done.returncode == 1:
+                assert done.stderr == "quarrix-eval: out of memory (the input is held once as text; a smaller " \
+                                      "input or more memory may do)\n", (limit_kib, threads)
+
+
 @pytest.mark.skipif(ON_WINDOWS, reason="Linux devices")
 def test_a_failed_write_is_an_error():
     done = subprocess.run(["bash", "-c", f"'{EVAL}' --library '{LIB12}' --routine rout12 --x 2 > /dev/full"],
