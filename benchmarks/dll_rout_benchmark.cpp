@@ -27,12 +27,12 @@
 #include <utility>
 #include <vector>
 
-#include "quarrix/core/bessel_tables.hpp"
-#include "quarrix/core/coefficients.hpp"
-#include "quarrix/core/cpu_features.hpp"
-#include "quarrix/core/dll_rout.hpp"
-#include "quarrix/core/ipow.hpp"
-#include "quarrix/core/p1fn.hpp"
+#include "quarrix/core/bessel/tables.hpp"
+#include "quarrix/core/coefficients/coefficients.hpp"
+#include "quarrix/core/variants/cpu_features.hpp"
+#include "quarrix/core/convolution/dll_rout.hpp"
+#include "quarrix/core/numbers/ipow.hpp"
+#include "quarrix/core/series/p1fn.hpp"
 
 namespace {
 
@@ -203,7 +203,7 @@ long series_divisions(int M) {
     for (int P3 = 0; P3 <= 2 * M; ++P3) {
         const int orders = M - (P3 + 1) / 2 + 1;
         for (int P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
-            count += static_cast<long>(P4 - quarrix::p1fn_detail::mmlo_of(P3, P4) + 1) * orders;
+            count += static_cast<long>(P4 - quarrix::series_terms::lowest_mm(P3, P4) + 1) * orders;
         }
     }
     for (int R = 0; R <= M; ++R) {

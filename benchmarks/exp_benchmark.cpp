@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "quarrix/core/cpu_features.hpp"
-#include "quarrix/core/exp.hpp"
+#include "quarrix/core/variants/cpu_features.hpp"
+#include "quarrix/core/exp/exp.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "floating_point_scope.hpp"
 #include "quarrix/Quarrix1_2.h"
-#include "quarrix/core/dll_rout.hpp"
+#include "quarrix/core/convolution/dll_rout.hpp"
 #include "quarrix/quarrix_loader.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "csv_reader.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
-#include "quarrix/core/cpu_features.hpp"
+#include "quarrix/core/variants/cpu_features.hpp"
 
 namespace quarrix::cli {
 

@@ -26,7 +26,7 @@
 #include "platform.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
-#include "quarrix/core/cpu_features.hpp"
+#include "quarrix/core/variants/cpu_features.hpp"
 #include "quarrix/quarrix_limits.h"
 
 #if defined(_WIN32)
@@ -35,7 +35,7 @@
 #endif
 
 #if defined(QUARRIX_HAVE_REFERENCE)
-#include "quarrix/core/reference.hpp"
+#include "quarrix/core/reference/reference.hpp"
 #endif
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "quarrix/core/bessel.hpp"
+#include "quarrix/core/bessel/bessel.hpp"
 #include "support/test_support.hpp"
 
 namespace {

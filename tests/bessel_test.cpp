@@ -6,10 +6,10 @@
 #include <limits>
 #include <vector>
 
-#include "quarrix/core/bessel.hpp"
-#include "quarrix/core/bessel_generic.hpp"
-#include "quarrix/core/bessel_tables.hpp"
-#include "quarrix/core/sqrt.hpp"
+#include "quarrix/core/bessel/bessel.hpp"
+#include "quarrix/core/bessel/scalar.hpp"
+#include "quarrix/core/bessel/tables.hpp"
+#include "quarrix/core/numbers/sqrt.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -22,10 +22,10 @@
 #include <random>
 #include <vector>
 
-#include "quarrix/core/cpu_features.hpp"
-#include "quarrix/core/dll_rout.hpp"
-#include "quarrix/core/p1fn.hpp"
-#include "quarrix/core/series_fast.hpp"
+#include "quarrix/core/variants/cpu_features.hpp"
+#include "quarrix/core/convolution/dll_rout.hpp"
+#include "quarrix/core/series/p1fn.hpp"
+#include "quarrix/core/series/series.hpp"
 #include "support/series_variants.hpp"
 #include "support/test_support.hpp"
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "quarrix/core/coefficients.hpp"
-#include "quarrix/core/p1fn.hpp"
+#include "quarrix/core/coefficients/coefficients.hpp"
+#include "quarrix/core/series/p1fn.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -90,8 +90,8 @@ TEST(SeriesCoefficient, OrderZeroAndNegativeOrders) {
 TEST(SeriesCoefficient, FirstAsymptoticTermIsMinusThreeSixteenths) {
     for (double b : {0.3, 1.0, 1.7, 6.0}) {
         for (double c : {0.2, 1.0, 3.3}) {
-            const p1fn_detail::component comp{b, c, b * b, std::sqrt(c)};
-            const double asum = p1fn_detail::asum_of(comp, 1, 2, 0);
+            const series_terms::component comp{b, c, b * b, std::sqrt(c)};
+            const double asum = series_terms::asum_of(comp, 1, 2, 0);
             EXPECT_NEAR(asum, -1.0 / 16 - 3.0 / 16, 4e-16) << b << " " << c;
         }
     }
@@ -137,8 +137,8 @@ TEST(SeriesCoefficient, DifferenceSumsMatchExactIntegerArithmetic) {
     double worst = 0.0;
     for (std::int32_t p3 = 0; p3 <= 40; ++p3) {
         for (std::int32_t p4 = (p3 + 1) / 2; p4 <= p3; ++p4) {
-            for (std::int32_t mm = p1fn_detail::mmlo_of(p3, p4); mm <= p4; ++mm) {
-                const double value = p1fn_detail::dsum_of(p3, p4, mm);
+            for (std::int32_t mm = series_terms::lowest_mm(p3, p4); mm <= p4; ++mm) {
+                const double value = series_terms::dsum_of(p3, p4, mm);
                 cpp_int magnitude;
                 const cpp_int reference = exact_forward_difference(p3, p4, mm, &magnitude);
                 ++checked;
@@ -158,13 +158,13 @@ TEST(SeriesCoefficient, DifferenceSumsMatchExactIntegerArithmetic) {
                 checked, exact, worst);
     // Where the sum over MM starts: (6, 3) skips MM = 0, whose DSUM is 0;
     // (10, 5) skips MM = 1, whose DSUM is 120; P4 = P3 truncates -1/2 to 0.
-    EXPECT_EQ(p1fn_detail::mmlo_of(6, 3), 1);
+    EXPECT_EQ(series_terms::lowest_mm(6, 3), 1);
     EXPECT_EQ(exact_forward_difference(6, 3, 0), 0);
-    EXPECT_EQ(p1fn_detail::mmlo_of(10, 5), 2);
+    EXPECT_EQ(series_terms::lowest_mm(10, 5), 2);
     EXPECT_EQ(exact_forward_difference(10, 5, 1), 120);
-    EXPECT_EQ(p1fn_detail::dsum_of(10, 5, 1), 120.0);
-    EXPECT_EQ(p1fn_detail::mmlo_of(7, 7), 3);
-    EXPECT_EQ(p1fn_detail::mmlo_of(0, 0), 0);
+    EXPECT_EQ(series_terms::dsum_of(10, 5, 1), 120.0);
+    EXPECT_EQ(series_terms::lowest_mm(7, 7), 3);
+    EXPECT_EQ(series_terms::lowest_mm(0, 0), 0);
 }
 
 // RES = B (B/sqrt2)^(2J) sqrt(C) sum C^(-P2/2) C^(P3/2-P4) ASUM FSUM / (P3-P4)!

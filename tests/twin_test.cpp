@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <random>
 
-#include "quarrix/core/canonical_nan.hpp"
-#include "quarrix/core/twin.hpp"
+#include "quarrix/core/numbers/canonical_nan.hpp"
+#include "quarrix/core/reference/twin.hpp"
+#include "quarrix/core/series/series.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(GenericKernels, Binary64InstantiationIsTheExportedRoutine) {
         rout(&n, in.A, in.B, in.C, &w, &x, &m, &k1, &k2, &exported);
         EXPECT_EQ(bits_of(canonical_result(quarrix::generic::product_of_coefficients<double>(n, in.A, in.B, in.C, x))),
                   bits_of(exported12));
-        EXPECT_EQ(bits_of(canonical_result(quarrix::generic::dll_rout_fast<double>(
+        EXPECT_EQ(bits_of(canonical_result(quarrix::generic::dll_rout_scalar_tables<double>(
                       quarrix::series_binary64_constants(), n, in.A, in.B, in.C, w, x, m, k1, k2))),
                   bits_of(exported));
     }
@@ -89,7 +90,7 @@ TEST(Twin, AgreesWithBinary64OnWellConditionedInputs) {
         const double res12 = quarrix::generic::product_of_coefficients<double>(n, in.A, in.B, in.C, x);
         worst12 = std::fmin(worst12, quarrix::twin::correct_digits(res12, quarrix::twin::dll_rout12(n, in.A, in.B, in.C, x)));
         const int32_t m = i % 4;
-        const double res = quarrix::generic::dll_rout_fast<double>(quarrix::series_binary64_constants(), 3, in.A,
+        const double res = quarrix::generic::dll_rout_scalar_tables<double>(quarrix::series_binary64_constants(), 3, in.A,
                                                                       in.B, in.C, 1.0, x, m, 1, 2);
         worst_low = std::fmin(worst_low,
                               quarrix::twin::correct_digits(res, quarrix::twin::dll_rout(3, in.A, in.B, in.C, 1.0, x, m, 1, 2)));

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 command -v perf >/dev/null || { echo "profile_fast_path.sh needs perf (Debian: linux-perf)" >&2; exit 1; }
 
 cat > "$work/profile.cpp" <<'CPP'
-#include "quarrix/core/series_fast.hpp"
+#include "quarrix/core/series/scalar.hpp"
 int main() {
     double Q[21], sum = 0;
     for (int i = 0; i < 3000; ++i) {

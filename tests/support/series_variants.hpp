@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "quarrix/core/cpu_features.hpp"
-#include "quarrix/core/series_variant.hpp"
+#include "quarrix/core/variants/cpu_features.hpp"
+#include "quarrix/core/variants/variants.hpp"
 
 namespace quarrix::test {
 

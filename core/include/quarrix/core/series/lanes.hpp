@@ -1,0 +1,388 @@
+// The binary64 series tables of series/scalar.hpp with independent sums in
+// vector lanes (simd/vector.hpp), each lane given exactly the operations,
+// in exactly the order, that the scalar tables apply to its value.  Only
+// which values share an instruction changes, so the bits are those of the
+// literal P1FN.
+//
+//   - FSUM: the orders d = J - R in lanes, the sum over MM in a register;
+//   - the coefficients: the orders J in lanes, the sums over P4, P2 and R
+//     in registers;
+//   - GSUM and ASUM: the values of t in lanes, the sums over G and Q in
+//     registers (the CPROD chains stored by G, so that the t lanes of one
+//     G lie side by side);
+//   - FN: its scaled Bessel values of orders 2 and up in lanes
+//     (bessel/lanes.hpp), the binomial sums as the scalar tables form them.
+// Every table is padded so that a block of lanes never needs a scalar
+// epilogue: the padding lanes compute values nobody reads.  Their
+// arithmetic may overflow or divide by zero; the exports mask every
+// exception and give the caller's flags back.
+//
+// Compiled once per instruction set (variants/lanes_sse2.cpp,
+// variants/lanes_avx2.cpp); the latter compiles it for AVX2, so it must be
+// included there after the scalar headers and only there with that target.
+#pragma once
+
+#include <cstdint>
+
+#include "quarrix/core/bessel/lanes.hpp"
+#include "quarrix/core/numbers/ipow.hpp"
+#include "quarrix/core/numbers/sqrt.hpp"
+#include "quarrix/core/series/scalar.hpp"
+#include "quarrix/core/simd/vector.hpp"
+
+namespace quarrix::lanes {
+
+using generic::series_constants;
+using generic::max_j;
+using generic::max_p;
+using generic::max_fn_order;
+using generic::fsum_layout;
+
+// ------------------------------------------------------------------ FN
+
+// fn_table of series/scalar.hpp with the Bessel values in lanes.
+template <int Lanes>
+void fn_table(const series_constants<double>& tables, std::int32_t max_nn, double A, double B, double C, double X,
+              double* FNV) {
+    const double SQC = sqrt_binary64(C);
+    const double SQA = sqrt_binary64(A);
+    const double S0 = (B * B) * X;
+    const double Z = bessel_argument(SQA, SQC, S0);
+    double BI[max_fn_order];
+    scaled_bessel_orders<Lanes>(max_nn - 1 > 1 ? max_nn - 1 : 1, Z, BI);
+    generic::fn_from_bessel_values(tables, max_nn, SQA, SQC, S0, BI, FNV);
+}
+
+// ------------------------------------------------------- GSUM and ASUM
+
+constexpr std::int32_t row_pad = 8;  // a pair of blocks of the most lanes of any instruction set
+
+// Blocks of Lanes that cover COUNT values.  The sums of one row's blocks
+// go two at a time (b and b + 1, in registers), so that their chains of
+// dependent additions run side by side; a lone last block runs by itself.
+template <int Lanes>
+constexpr std::int32_t block_count(std::int32_t count) {
+    return count > 0 ? (count + Lanes - 1) / Lanes : 0;
+}
+template <int Lanes>
+constexpr std::int32_t max_blocks = block_count<Lanes>(max_j + 1);
+
+struct asum_values {
+    double value[max_p + 1][max_j + 1 + row_pad];
+};
+
+constexpr std::int32_t cprod_columns = max_j + row_pad;
+
+// CPROD(Q, G, n) for n = FIRST .. FIRST + Lanes - 1 from column G, the rows
+// beyond LAST read as LAST: those lanes are padding, and the chains need
+// not run past the last step that a value needs.
+template <int Lanes>
+inline vec<Lanes> load_column(const double (*CPROD)[cprod_columns], std::int32_t G, std::int32_t first,
+                              std::int32_t last) {
+    const auto row = [first, last](int lane) { return first + lane <= last ? first + lane : last; };
+    if constexpr (Lanes == 4) {
+        return from_lanes<4>(CPROD[row(0)][G], CPROD[row(1)][G], CPROD[row(2)][G], CPROD[row(3)][G]);
+    } else {
+        return from_lanes<2>(CPROD[row(0)][G], CPROD[row(1)][G], 0.0, 0.0);
+    }
+}
+
+// GSUM(Q, t) for COUNT blocks of t from T (t <= M counts): sum over G in
+// ascending G of ((APROD(G) CPROD(Q, G, t - G)) s(Q - 2G)).
+template <int Lanes, int Count>
+inline void gsum_blocks(const double* APROD, const double (*CPROD)[cprod_columns], std::int32_t M, std::int32_t Q,
+                        std::int32_t t, double* GSUM_Q) {
+    vec<Lanes> sum[Count];
+    for (int c = 0; c < Count; ++c) {
+        sum[c] = broadcast<Lanes>(0.0);
+    }
+    for (std::int32_t G = 1; G <= Q / 2; ++G) {
+        const double sign = sign_power(Q - 2 * G);
+        for (int c = 0; c < Count; ++c) {
+            const vec<Lanes> cprod = load_column<Lanes>(CPROD, G, t + c * Lanes - G, M - G);
+            sum[c] = ((APROD[G] * cprod) * sign) + sum[c];
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        store<Lanes>(&GSUM_Q[t + c * Lanes], sum[c]);
+    }
+}
+
+// gsum_table of series/scalar.hpp with the CPROD chains of Lanes values of G
+// in lanes (each chain held in a register, one step (odd x) / 2 after the
+// other) and the sums over G with the t of one Q in lanes.  GSUM rows are
+// padded by row_pad; the padding lanes hold values nobody reads.
+template <int Lanes>
+void gsum_table(const series_constants<double>& tables, std::int32_t M, double B, double SQC, const double* APROD,
+                double (*GSUM)[max_j + 1 + row_pad]) {
+    double PW[max_j + 1 + row_pad] = {};
+    for (std::int32_t G = 1; G <= M; ++G) {
+        PW[G] = ipow(B / (SQC * static_cast<double>(SQRT2)), -2 * G);
+    }
+    // Q = 2k and 2k + 1 share their G = 1 .. k, so their chains run side by
+    // side: twice the independent multiplications per step.
+    for (std::int32_t Q0 = 2; Q0 <= 2 * M; Q0 += 2) {
+        const std::int32_t pair = Q0 + 1 <= 2 * M ? 2 : 1;
+        // CPROD(Q0 + q, G, n) at [q][n][G] for n = 0 .. M - G, the largest
+        // step t - G met.
+        double CPROD[2][max_j + 1][cprod_columns];
+        const std::int32_t last_g = Q0 / 2;
+        const std::int32_t g_blocks = block_count<Lanes>(last_g);
+        vec<Lanes> chain[2][max_blocks<Lanes>];
+        for (std::int32_t b = 0; b < g_blocks; ++b) {
+            chain[1][b] = broadcast<Lanes>(0.0);  // stays zero when the pair is one
+        }
+        for (std::int32_t q = 0; q < pair; ++q) {
+            for (std::int32_t b = 0; b < g_blocks; ++b) {
+                const std::int32_t G = 1 + b * Lanes;
+                double first[4] = {};
+                for (int lane = 0; lane < Lanes; ++lane) {
+                    first[lane] =
+                        G + lane <= last_g ? PW[G + lane] * tables.cprod_binomials[Q0 + q][G + lane] : 0.0;
+                }
+                chain[q][b] = from_lanes<Lanes>(first[0], first[1], first[2], first[3]);
+                store<Lanes>(&CPROD[q][0][G], chain[q][b]);
+            }
+        }
+        // The chain of block b runs to n = M - G for its first G; the
+        // blocks still running at n are the lowest ones.
+        std::int32_t running = g_blocks;
+        for (std::int32_t n = 1; n <= M - 1; ++n) {
+            while (running > 0 && n > M - (1 + (running - 1) * Lanes)) {
+                --running;
+            }
+            const double odd = static_cast<double>(2 * n - 1);
+            for (std::int32_t b = 0; b < running; ++b) {
+                chain[0][b] = (odd * chain[0][b]) / 2.0;
+                chain[1][b] = (odd * chain[1][b]) / 2.0;
+                store<Lanes>(&CPROD[0][n][1 + b * Lanes], chain[0][b]);
+                store<Lanes>(&CPROD[1][n][1 + b * Lanes], chain[1][b]);
+            }
+        }
+        for (std::int32_t q = 0; q < pair; ++q) {
+            // t >= ceil(Q/2) >= G, so the steps t - G are never negative.
+            const std::int32_t Q = Q0 + q;
+            const std::int32_t first_t = (Q + 1) / 2;
+            const std::int32_t t_blocks = block_count<Lanes>(M - first_t + 1);
+            std::int32_t b = 0;
+            for (; b + 1 < t_blocks; b += 2) {
+                gsum_blocks<Lanes, 2>(APROD, CPROD[q], M, Q, first_t + b * Lanes, GSUM[Q]);
+            }
+            if (b < t_blocks) {
+                gsum_blocks<Lanes, 1>(APROD, CPROD[q], M, Q, first_t + b * Lanes, GSUM[Q]);
+            }
+        }
+    }
+}
+
+// HPROD(P2, t) for t = first .. first + Lanes - 1, zero beyond the table.
+template <int Lanes>
+vec<Lanes> hprod_block(const series_constants<double>& tables, std::int32_t P2, std::int32_t first) {
+    if (first + Lanes - 1 <= max_j) {
+        return load<Lanes>(&tables.HPROD[P2][first]);
+    }
+    double values[4] = {};
+    for (std::uint32_t lane = 0; lane < Lanes; ++lane) {
+        const std::uint32_t t = static_cast<std::uint32_t>(first) + lane;  // first >= 0
+        if (t <= static_cast<std::uint32_t>(max_j)) {
+            values[lane] = tables.HPROD[P2][t];
+        }
+    }
+    return from_lanes<Lanes>(values[0], values[1], values[2], values[3]);
+}
+
+// ASUM(P2, t) for COUNT blocks of t from T: HPROD(P2, t) plus, in
+// ascending Q, binom(1/2, P2 - Q) GSUM(Q, t).
+template <int Lanes, int Count>
+inline void asum_blocks(const series_constants<double>& tables, const double (*GSUM)[max_j + 1 + row_pad],
+                        std::int32_t P2, std::int32_t t, double* ASUM_P2) {
+    vec<Lanes> sum[Count];
+    for (int c = 0; c < Count; ++c) {
+        sum[c] = hprod_block<Lanes>(tables, P2, t + c * Lanes);
+    }
+    for (std::int32_t Q = 2; Q <= P2; ++Q) {
+        const double BPROD = tables.half_binomials[P2 - Q];
+        for (int c = 0; c < Count; ++c) {
+            sum[c] = (BPROD * load<Lanes>(&GSUM[Q][t + c * Lanes])) + sum[c];
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        store<Lanes>(&ASUM_P2[t + c * Lanes], sum[c]);
+    }
+}
+
+template <int Lanes>
+void asum_table(const series_constants<double>& tables, std::int32_t M, double B, double C, asum_values& asum) {
+    const double BB = B * B;
+    const double SQC = sqrt_binary64(C);
+    double APROD[max_j + 1] = {};
+    generic::aprod_table(M, BB, SQC, APROD);
+    // Zero where no block writes: a block of ASUM may read a padding lane
+    // of GSUM that the blocks of its Q (which start at another t) left.
+    double GSUM[max_p + 1][max_j + 1 + row_pad];
+    for (std::int32_t Q = 2; Q <= 2 * M; ++Q) {
+        for (std::int32_t t = 0; t < max_j + 1 + row_pad; ++t) {
+            GSUM[Q][t] = 0.0;
+        }
+    }
+    gsum_table<Lanes>(tables, M, B, SQC, APROD, GSUM);
+    for (std::int32_t P2 = 0; P2 <= 2 * M; ++P2) {
+        const std::int32_t first_t = (P2 + 1) / 2;
+        const std::int32_t t_blocks = block_count<Lanes>(M - first_t + 1);
+        std::int32_t b = 0;
+        for (; b + 1 < t_blocks; b += 2) {
+            asum_blocks<Lanes, 2>(tables, GSUM, P2, first_t + b * Lanes, asum.value[P2]);
+        }
+        if (b < t_blocks) {
+            asum_blocks<Lanes, 1>(tables, GSUM, P2, first_t + b * Lanes, asum.value[P2]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- FSUM
+
+constexpr std::int32_t fsum_padded_count = fsum_layout.count + row_pad;
+
+constexpr std::int32_t power_columns = max_fn_order + 1 + row_pad;
+
+// FSUM(d, P3, P4) for COUNT blocks of d from D0: in ascending MM,
+// ((ipow(-C, MM) FN(NN)) DSUM) / MM!, NN = d + P3 + MM - P4 + 1.  The row
+// of MM in POWER_FN starts at the NN of d = 0 and MM = 0, and moves one
+// column on with every MM.
+template <int Lanes, int Count>
+inline void fsum_blocks(const series_constants<double>& tables, const double* power_fn, std::int32_t low,
+                        std::int32_t P4, std::int32_t dsum_base, std::int32_t d0, double* sum) {
+    vec<Lanes> acc[Count];
+    for (int c = 0; c < Count; ++c) {
+        acc[c] = broadcast<Lanes>(0.0);
+    }
+    for (std::int32_t MM = low; MM <= P4; ++MM) {
+        const double* row = power_fn + MM * (power_columns + 1);
+        const double D = tables.dsum_values[dsum_base + MM];
+        const double FACT = tables.factorials[MM];
+        for (int c = 0; c < Count; ++c) {
+            acc[c] = ((load<Lanes>(&row[d0 + c * Lanes]) * D) / FACT) + acc[c];
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        store<Lanes>(&sum[d0 + c * Lanes], acc[c]);
+    }
+}
+
+// fsum_table of series/scalar.hpp, the d of one (P3, P4) in lanes.  A block
+// ending past the (P3, P4) row writes into the next row, which is formed
+// after it, or into the padding at the end.
+template <int Lanes>
+void fsum_table(const series_constants<double>& tables, std::int32_t M, double C, const double* FNV, double* FSUM) {
+    const std::int32_t max_nn = 2 * M + 1;
+    double power_times_fn[max_p + 1][power_columns];  // ipow(-C, MM) FN(NN), zero beyond max_nn
+    for (std::int32_t MM = 0; MM <= 2 * M; ++MM) {
+        const double power = ipow(-C, MM);
+        for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
+            power_times_fn[MM][NN] = power * FNV[NN];
+        }
+        for (std::int32_t NN = max_nn + 1; NN <= max_fn_order + row_pad; ++NN) {
+            power_times_fn[MM][NN] = 0.0;
+        }
+    }
+    for (std::int32_t P3 = 0; P3 <= 2 * M; ++P3) {
+        const std::int32_t last_d = M - (P3 + 1) / 2;
+        for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
+            const std::int32_t low = series_terms::lowest_mm(P3, P4);
+            const std::int32_t dsum_base = tables.dsum_offset[P3][P4] - low;
+            double* sum = &FSUM[fsum_layout.start[P3][P4]];
+            const std::int32_t d_blocks = block_count<Lanes>(last_d + 1);
+            const double* power_fn = &power_times_fn[0][P3 - P4 + 1];  // NN for d = 0 at MM = 0
+            std::int32_t b = 0;
+            for (; b + 1 < d_blocks; b += 2) {
+                fsum_blocks<Lanes, 2>(tables, power_fn, low, P4, dsum_base, b * Lanes, sum);
+            }
+            if (b < d_blocks) {
+                fsum_blocks<Lanes, 1>(tables, power_fn, low, P4, dsum_base, b * Lanes, sum);
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------ P1FN
+
+// TOTAL(J) + SUMR(J) for COUNT blocks of J from R + D0: SUMR is the sum
+// over P2 of ipow(1/SQC, P2) SUMP2, SUMP2 the sum over P4 of
+// ((scaled ASUM) FSUM(J - R, P3, P4)) / (P3 - P4)!, each in ascending order.
+template <int Lanes, int Count>
+inline void coefficient_blocks(const series_constants<double>& tables, std::int32_t R, const double* sqc_pow,
+                               const double* inv_sqc_pow, const asum_values& asum, const double* FSUM,
+                               std::int32_t d0, double* TOTAL) {
+    vec<Lanes> SUMR[Count];
+    for (int c = 0; c < Count; ++c) {
+        SUMR[c] = broadcast<Lanes>(0.0);
+    }
+    for (std::int32_t P2 = 0; P2 <= 2 * R; ++P2) {
+        const std::int32_t P3 = 2 * R - P2;
+        vec<Lanes> SUMP2[Count];
+        for (int c = 0; c < Count; ++c) {
+            SUMP2[c] = broadcast<Lanes>(0.0);
+        }
+        for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
+            const double scaled_asum = sqc_pow[max_p + P3 - 2 * P4] * asum.value[P2][P4 - R + P2];
+            const double FACT = tables.factorials[P3 - P4];
+            const double* fsum = &FSUM[fsum_layout.start[P3][P4] + d0];  // FSUM(d = J - R) at fsum[d - d0]
+            for (int c = 0; c < Count; ++c) {
+                SUMP2[c] = ((scaled_asum * load<Lanes>(&fsum[c * Lanes])) / FACT) + SUMP2[c];
+            }
+        }
+        for (int c = 0; c < Count; ++c) {
+            SUMR[c] = (inv_sqc_pow[P2] * SUMP2[c]) + SUMR[c];
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        double* total = &TOTAL[R + d0 + c * Lanes];
+        store<Lanes>(total, load<Lanes>(total) + SUMR[c]);
+    }
+}
+
+// coefficients_from_tables of series/scalar.hpp, the J of one R in lanes.
+// FSUM(P3, P4, d) is read for d = J - R <= M - R, never beyond what
+// fsum_table wrote: the rows met have ceil(P3/2) <= R.
+template <int Lanes>
+void coefficients_from_tables(const series_constants<double>& tables, std::int32_t M, double B, double SQC,
+                              const asum_values& asum, const double* FSUM, double* Q) {
+    double sqc_pow[max_p + 1];  // ipow(SQC, e) at index max_p + e, e = -2M..0
+    for (std::int32_t e = -2 * M; e <= 0; ++e) {
+        sqc_pow[max_p + e] = ipow(SQC, e);
+    }
+    double inv_sqc_pow[max_p + 1];  // ipow(1/SQC, P2)
+    for (std::int32_t P2 = 0; P2 <= 2 * M; ++P2) {
+        inv_sqc_pow[P2] = ipow(1.0 / SQC, P2);
+    }
+    double TOTAL[max_j + 1 + row_pad] = {};
+    for (std::int32_t R = 0; R <= M; ++R) {
+        const std::int32_t j_blocks = block_count<Lanes>(M - R + 1);
+        std::int32_t b = 0;
+        for (; b + 1 < j_blocks; b += 2) {
+            coefficient_blocks<Lanes, 2>(tables, R, sqc_pow, inv_sqc_pow, asum, FSUM, b * Lanes, TOTAL);
+        }
+        if (b < j_blocks) {
+            coefficient_blocks<Lanes, 1>(tables, R, sqc_pow, inv_sqc_pow, asum, FSUM, b * Lanes, TOTAL);
+        }
+    }
+    for (std::int32_t J = 0; J <= M; ++J) {
+        const double scaled = ipow(B / static_cast<double>(SQRT2), 2 * J) * TOTAL[J];
+        Q[J] = (B * scaled) * SQC;
+    }
+}
+
+// Q[J] = P1FN(J) for J = 0..M with the tables in lanes.
+template <int Lanes>
+void series_coefficients(const series_constants<double>& tables, std::int32_t M, double A, double B, double C,
+                         double X, double* Q) {
+    double FNV[max_fn_order + 1];
+    fn_table<Lanes>(tables, 2 * M + 1, A, B, C, X, FNV);
+    asum_values asum;
+    asum_table<Lanes>(tables, M, B, C, asum);
+    double FSUM[fsum_padded_count];
+    fsum_table<Lanes>(tables, M, C, FNV, FSUM);
+    coefficients_from_tables<Lanes>(tables, M, B, sqrt_binary64(C), asum, FSUM, Q);
+}
+
+}  // namespace quarrix::lanes

@@ -1,0 +1,27 @@
+// The binary64 series tables as the libraries call them: P1FN of every
+// order of one component at once, in the variant the variant table gives
+// (variants/variants.hpp), every variant with the same bits.
+#pragma once
+
+#include <cstdint>
+
+#include "quarrix/core/series/scalar.hpp"
+#include "quarrix/core/variants/variants.hpp"
+
+namespace quarrix {
+
+// Q[J] = P1FN(J, A, B, C, X) for J = 0..M, 0 <= M <= max_order, bit for
+// bit, in binary64 with the generated constant tables.  Q must hold M + 1
+// values.  No allocation: the working tables (about 60 KB) live on the
+// stack.  The sums run in the widest vector lanes the processor offers
+// (variants/cpu_features.hpp); every variant gives the same bits.
+void fast_series_coefficients(std::int32_t M, double A, double B, double C, double X, double* Q);
+
+// fast_series_coefficients in the given variant (variants/variants.hpp).
+void series_coefficients_with(series_variant variant, std::int32_t M, double A, double B, double C, double X,
+                              double* Q);
+
+// The constant tables the binary64 evaluation uses.
+const generic::series_constants<double>& series_binary64_constants();
+
+}  // namespace quarrix
