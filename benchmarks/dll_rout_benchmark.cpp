@@ -285,11 +285,14 @@ struct Variant {
     bool dispatched;
 };
 
+// Every variant of the variant table this processor runs, then the
+// dispatched call (the exports' own choice).
 std::vector<Variant> variants() {
-    std::vector<Variant> list = {{"scalar", quarrix::series_variant::scalar_tables, false},
-                                 {"sse2", quarrix::series_variant::sse2_lanes, false}};
-    if (has_avx2()) {
-        list.push_back({"avx2", quarrix::series_variant::avx2_lanes, false});
+    std::vector<Variant> list;
+    for (const quarrix::variant_entry& entry : quarrix::variant_table()) {
+        if (quarrix::variant_runnable(entry)) {
+            list.push_back({entry.name, entry.variant, false});
+        }
     }
     list.push_back({"dispatched", quarrix::series_variant::scalar_tables, true});
     return list;

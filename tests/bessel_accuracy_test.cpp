@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "quarrix/core/bessel/bessel.hpp"
+#include "quarrix/core/bessel/tables.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -36,8 +37,8 @@ TEST(BesselAccuracy, ZeroAndFirstOrderOnZeroToForty) {
         worst1 = std::max(worst1, relative_error(BESSI1(x), reference_i(1, x)));
     }
     std::printf("BESSI0 on (0, 40]: max rel err %.3g; BESSI1: %.3g\n", worst0, worst1);
-    EXPECT_LT(worst0, 2.2e-7);
-    EXPECT_LT(worst1, 2.2e-7);
+    EXPECT_LT(worst0, bessel_accuracy::zero_and_first_order);
+    EXPECT_LT(worst1, bessel_accuracy::zero_and_first_order);
 }
 
 TEST(BesselAccuracy, HigherOrdersOnZeroToTen) {
@@ -61,7 +62,7 @@ TEST(BesselAccuracy, HigherOrdersOnZeroToTen) {
             worst = std::max(worst, relative_error(BESSI(n, x), reference_i(n, x)));
         }
         worst_all = std::max(worst_all, worst);
-        EXPECT_LT(worst, 1.2e-7) << "order " << n;
+        EXPECT_LT(worst, bessel_accuracy::higher_orders) << "order " << n;
     }
     std::printf("BESSI orders 2..39 on (0, 10]: max rel err %.3g\n", worst_all);
 }
@@ -142,7 +143,8 @@ TEST(BesselRepair, AscendingSeriesBelowTheRecurrenceBreakdown) {
         // Above: the stated steps' own bits, within their accuracy.
         for (double x : {sound, sound * 1.5, sound * 1e3}) {
             EXPECT_EQ(bits_of(BESSI(e.order, x)), bits_of(bessi_recurrence(e.order, x))) << e.order;
-            EXPECT_LT(relative_error(BESSI(e.order, x), reference_i(e.order, x)), 1.2e-7) << e.order;
+            EXPECT_LT(relative_error(BESSI(e.order, x), reference_i(e.order, x)), bessel_accuracy::higher_orders)
+                << e.order;
         }
     }
 }

@@ -154,9 +154,10 @@ struct CertifyingPath {
 };
 
 const CertifyingPath certifying_paths[] = {
-    {"quick path without FMA", quarrix::exp_detail::quick_path, 0x1.8p-60, false},
-    {"quick path with FMA", quarrix::exp_detail::quick_path_fma, 0x1p-68, true},
-    {"double-double path", quarrix::exp_detail::double_double_path, 0x1p-86, false},
+    {"quick path without FMA", quarrix::exp_detail::quick_path, quarrix::exp_bounds::quick_allowance, false},
+    {"quick path with FMA", quarrix::exp_detail::quick_path_fma, quarrix::exp_bounds::quick_fma_allowance, true},
+    {"double-double path", quarrix::exp_detail::double_double_path, quarrix::exp_bounds::double_double_allowance,
+     false},
 };
 
 // Every path certifies only correct values, refuses the arguments within
@@ -203,7 +204,8 @@ TEST(ExpHardCases, RoundingTestsRouteNearBoundaryCasesOn) {
 
 // The quick paths' sums hi + lo against e^x, relative to the table value
 // as the allowance is: the largest error seen must stay below the proven
-// bound (2^-60.3 without FMA, 2^-69.5 with), which the allowance exceeds.
+// bound (exp_bounds: 2^-60.3 without FMA, 2^-69.5 with), which the
+// allowance exceeds.
 TEST(ExpQuickPaths, ErrorStaysBelowTheBound) {
     struct Row {
         const char* name;
@@ -212,8 +214,8 @@ TEST(ExpQuickPaths, ErrorStaysBelowTheBound) {
         bool needs_fma;
     };
     const Row rows[] = {
-        {"without FMA", quarrix::exp_detail::quick_path_sum, std::exp2(-60.3), false},
-        {"with FMA", quarrix::exp_detail::quick_path_fma_sum, std::exp2(-69.5), true},
+        {"without FMA", quarrix::exp_detail::quick_path_sum, std::exp2(quarrix::exp_bounds::quick_log2), false},
+        {"with FMA", quarrix::exp_detail::quick_path_fma_sum, std::exp2(quarrix::exp_bounds::quick_fma_log2), true},
     };
     mpfr_t exact, sum;
     mpfr_init2(exact, 200);

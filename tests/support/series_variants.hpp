@@ -1,11 +1,12 @@
-// The series variants this processor can run, for the tests that compare
-// each with the literal evaluation.  Plain C++ (no GoogleTest, no POSIX),
-// so that the Windows builds of lane_identity include it too.
+// The series variants this processor can run, taken from the variant
+// table, for the tests that compare each with the literal evaluation.
+// Plain C++ (no GoogleTest, no POSIX), so that the Windows builds of
+// lane_identity include it too.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
-#include "quarrix/core/variants/cpu_features.hpp"
 #include "quarrix/core/variants/variants.hpp"
 
 namespace quarrix::test {
@@ -15,13 +16,17 @@ struct Variant {
     series_variant variant;
 };
 
-// The scalar tables and SSE2 lanes always; AVX2 lanes where the processor
-// has AVX2, whatever QUARRIX_ISA says (it lowers only the dispatched choice).
+// Every variant of the table the processor has, whatever QUARRIX_ISA says
+// (it lowers only the dispatched choice); a variant it lacks is named as
+// skipped, never dropped silently.
 inline std::vector<Variant> runnable_variants() {
-    std::vector<Variant> list = {{"scalar tables", series_variant::scalar_tables},
-                                 {"SSE2 lanes", series_variant::sse2_lanes}};
-    if ((supported_cpu_features() & feature_avx2) != 0) {
-        list.push_back({"AVX2 lanes", series_variant::avx2_lanes});
+    std::vector<Variant> list;
+    for (const variant_entry& entry : variant_table()) {
+        if (variant_runnable(entry)) {
+            list.push_back({entry.name, entry.variant});
+        } else {
+            std::printf("variant %s skipped: this processor lacks it\n", entry.name);
+        }
     }
     return list;
 }

@@ -15,12 +15,12 @@
 // e^x ~ Th + (Tl + Th (e^r - 1)).  Without FMA four roundings of
 // about 2^-62.4 each (of e^r - 1, of its product with Th, of the sum, and
 // the omitted Tl (e^r - 1)), with the omitted rl rh, bound the error by
-// 2^-60.3 relative (2^-61.0 is the largest seen against MPFR); the test
-// allows 2^-59.4 and sends 1.7 % of the arguments on.  With FMA
-// the leading product Th r is split exactly, hi = fl(Th + Th r) and its
-// rounding error recovered by a second FMA, which leaves errors of
-// below 2^-69.5 (2^-71.1 seen; the test allows 2^-68 and sends 0.004 %
-// on).  The
+// 2^-60.3 relative (exp_bounds::quick_log2; 2^-61.0 is the largest seen
+// against MPFR); the rounding test allows 2^-59.4 and sends 1.7 % of the
+// arguments on.  With FMA the leading product Th r is split exactly,
+// hi = fl(Th + Th r) and its rounding error recovered by a second FMA,
+// which leaves errors below 2^-69.5 (exp_bounds::quick_fma_log2; 2^-71.1
+// seen; the test allows 2^-68 and sends 0.004 % on).  The
 // variant is chosen by the processor (variants/cpu_features.hpp); both return the
 // correctly rounded value, so the bits do not depend on the choice.
 //
@@ -28,7 +28,7 @@
 // terms of degree 4 and up in binary64 (they are below 2^-42 and their
 // rounding adds at most about 2^-92), the lower terms from exact products
 // and sums with a binary64 tail (about 2^-100).  The product's relative
-// error is thus below 2^-91 (2^-93.0 is the largest seen against MPFR
+// error is thus below 2^-91 (exp_bounds::double_double_log2; 2^-93.0 is the largest seen against MPFR
 // over 2 10^6 arguments); the rounding test allows 2^-86, and fails about
 // once in 2^32 random arguments.  When the result may be subnormal, both
 // fast paths leave it to the precise path.
@@ -122,11 +122,10 @@ double_double multiply(double_double a, double_double b) {
 // 1/6 as a double-double; 1/2 and 1 are exact.
 constexpr double_double one_sixth = {0x1.5555555555555p-3, 0x1.5555555555555p-57};
 
-// Relative errors allowed by the rounding tests (the bounds are 2^-60.4,
-// 2^-70 and 2^-91).
-constexpr double quick_path_error = 0x1.8p-60;  // 2^-59.4
-constexpr double quick_path_fma_error = 0x1p-68;
-constexpr double double_double_path_error = 0x1p-86;
+// Relative errors allowed by the rounding tests (exp_bounds, exp/exp.hpp).
+constexpr double quick_path_error = exp_bounds::quick_allowance;
+constexpr double quick_path_fma_error = exp_bounds::quick_fma_allowance;
+constexpr double double_double_path_error = exp_bounds::double_double_allowance;
 
 constexpr double rounding_shift = 0x1.8p52;  // adding it rounds to an integer
 

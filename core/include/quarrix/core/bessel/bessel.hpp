@@ -1,15 +1,16 @@
 // Modified Bessel functions of the first kind, integer order, real argument.
 //
-//   BESSI0(x)             I0(x), Abramowitz & Stegun 9.8.1 / 9.8.2, |rel err| < 2.2e-7 on (0, 40]
-//   BESSI1(x)             I1(x), Abramowitz & Stegun 9.8.3 / 9.8.4, |rel err| < 2.2e-7 on (0, 40]
-//   BESSI(n, x)           I_n(x), n >= 2, Miller's downward recurrence normalised by I0,
-//                         |rel err| < 1.1e-7 for n = 2..39 on (0, 10]
+//   BESSI0(x)             I0(x), Abramowitz & Stegun 9.8.1 / 9.8.2
+//   BESSI1(x)             I1(x), Abramowitz & Stegun 9.8.3 / 9.8.4
+//   BESSI(n, x)           I_n(x), n >= 2, Miller's downward recurrence normalised by I0
 //   BESSELMODIFIED(x,n,r) r = I_n(x) / e^x (the exponential of the signed argument)
 //   BESSELSCALED(n, z)    sqrt(2 pi) e^-z I_n(z): A&S 9.7.1 with 12 correction terms
 //                         above z = 10, else from BESSELMODIFIED
 //
 // Every polynomial coefficient is a binary32 value widened to binary64; the
 // results are fixed bit for bit by those constants and the operation order.
+// Their accuracy is stated once, beside the coefficients (bessel_accuracy in
+// bessel/tables.hpp).
 #pragma once
 
 #include <cstdint>

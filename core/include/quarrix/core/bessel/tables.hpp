@@ -6,6 +6,17 @@
 
 namespace quarrix {
 
+// The accuracy these tables give, against Boost.Math's cyl_bessel_i in long
+// double, as tests/bessel/bessel_accuracy_test.cpp measures it (the bounds
+// the test holds them to; the measured maxima it prints beside them):
+//   BESSI0, BESSI1 on (0, 40]:          below 2.2e-7 relative (measured 1.35e-7
+//                                       and 2.19e-7 on 400,000 arguments)
+//   BESSI, orders 2..39, on (0, 10]:    below 1.2e-7 relative (measured 1.18e-7)
+struct bessel_accuracy {
+    static constexpr double zero_and_first_order = 2.2e-7;  // on (0, 40]
+    static constexpr double higher_orders = 1.2e-7;         // orders 2..39 on (0, 10]
+};
+
 // A&S 9.8.1: I0(x) for |x| < 3.75.
 inline constexpr float i0_small[] = {1.0f,       3.5156229f, 3.0899424f, 1.2067492f,
                                      0.2659732f, 0.0360768f, 0.0045813f};

@@ -11,6 +11,20 @@ namespace quarrix {
 // correctly rounded subnormals.
 double correctly_rounded_exp(double x);
 
+// The exponential's error bounds, proven in the opening comment of
+// exp/exp.cpp and stated here once: each path's relative error bound (as
+// a power of two) and the allowance of its rounding test, which lies above
+// the bound, so that the test never certifies a value the true error could
+// round elsewhere.  The tests measure each quick path against its bound.
+struct exp_bounds {
+    static constexpr double quick_log2 = -60.3;          // without FMA
+    static constexpr double quick_allowance = 0x1.8p-60;  // 2^-59.4
+    static constexpr double quick_fma_log2 = -69.5;
+    static constexpr double quick_fma_allowance = 0x1p-68;
+    static constexpr double double_double_log2 = -91.0;
+    static constexpr double double_double_allowance = 0x1p-86;
+};
+
 namespace exp_detail {
 
 // The three paths of correctly_rounded_exp (exp/exp.cpp), for finite X in
@@ -18,8 +32,8 @@ namespace exp_detail {
 // their rounding test cannot certify the last bit or the result may be
 // subnormal; the next path then decides.
 
-// e^x ~ hi + lo, |error| <= ERROR (relative 2^-59.4 or 2^-68 of the table
-// value), before the scaling by 2^SCALE: the quick paths' value, for the
+// e^x ~ hi + lo, |error| <= ERROR (the path's allowance, exp_bounds, times
+// the table value), before the scaling by 2^SCALE: the quick paths' value, for the
 // tests of their error bounds.
 struct quick_sum {
     double hi;

@@ -1,6 +1,6 @@
 // The exponential in vector lanes: the quick path without FMA of
 // exp/exp.cpp, step for step in every lane.  Its error bound is the scalar
-// quick path's (exp_detail::quick_path_bound in exp/exp.hpp): the same
+// quick path's (exp_bounds::quick_log2 in exp/exp.hpp): the same
 // operations, and a lane the rounding test refuses takes the correctly
 // rounded scalar exponential, so every lane returns the correctly rounded
 // e^x.
