@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <map>
 
 #include "csv_reader.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
 #include "quarrix/core/variants/cpu_features.hpp"
+#include "quarrix/quarrix_limits.h"
 
 namespace quarrix::cli {
 
@@ -20,12 +23,12 @@ Evaluates DLL_ROUT (Quarrix1_3) or DLL_ROUT12 (Quarrix1_2) on a CSV file
 (a spreadsheet's export), or on standard input when FILE is absent or "-".
 
 One evaluation (the default): each record holds one component as A,B,C, at
-most 101.  RES is printed with 17 significant digits.
+most @N@.  RES is printed with 17 significant digits.
 
 Batch (--batch): one evaluation per record.  The first record names the
 columns: X, and for DLL_ROUT W, M, K1, K2 (each either a column or an
 option, not both), then the components A1,B1,C1,A2,B2,C2,... (up to
-A101,B101,C101).  A record's components are its leading complete triples;
+A@N@,B@N@,C@N@).  A record's components are its leading complete triples;
 cells after them may be empty, so records of different N share one sheet.
 The output is CSV: "line,RES", the line of each record in the input, in
 input order (with --error also mathematics,correct_digits,
@@ -34,7 +37,7 @@ named on standard error and gets an empty RES; the other records are
 evaluated all the same.
 
 Valid input: A > 0, C > 0, B != 0 and X > 0, all finite (W any finite
-number); M in -1..20, K1 and K2 among the components given (1..N), and
+number); M in -1..@M@, K1 and K2 among the components given (1..N), and
 M = -1 gives 0 whatever K1 and K2.  Other values are passed on as they
 stand, as the routines define them: a negative A, C or X, X = 0 or B = 0
 gives nan; A = 0 or C = 0 gives a zero coefficient (DLL_ROUT12, and
@@ -58,10 +61,10 @@ options:
   --x X                  the common scalar X (required, but in --batch with
                          an X column)
   --w W                  DLL_ROUT's factor W (default 1)
-  --m M                  DLL_ROUT's highest order M, -1..20 (default 0)
+  --m M                  DLL_ROUT's highest order M, -1..@M@ (default 0)
   --k1 K1, --k2 K2       DLL_ROUT's two components, 1..N (default 1 and 2)
   --batch                one evaluation per record, as above
-  --threads N            threads sharing the batch, 1..1024; never more than
+  --threads N            threads sharing the batch, 1..@T@; never more than
                          the processors this process may use (default: all
                          of them) nor than the records
   --header, --no-header  the first record is (is not) a row of names;
@@ -100,6 +103,19 @@ example:
   printf 'A,B,C\n1.0,1.0,1.0\n25.0,1.0,1.0\n0.5,0.8,2.0\n' |
       quarrix-eval --m 8 --k1 1 --k2 3 --w 1.5 --x 2
 )";
+
+// The usage text with the limits of quarrix_limits.h and max_threads.
+std::string usage() {
+    std::string text = usage_text;
+    const std::pair<const char*, int> limits[] = {
+        {"@N@", QUARRIX_MAX_COMPONENTS}, {"@M@", QUARRIX_MAX_ORDER}, {"@T@", max_threads}};
+    for (const auto& [mark, value] : limits) {
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+            text.replace(at, std::strlen(mark), std::to_string(value));
+        }
+    }
+    return text;
+}
 
 [[noreturn]] void print_and_exit(const std::string& text) {
     std::fputs(text.c_str(), stdout);
@@ -176,7 +192,7 @@ options parse_options(const std::vector<std::string>& arguments) {
             arg = arg.substr(0, arg.find('='));
         }
         if (arg == "--help" || arg == "-h") {
-            print_and_exit(usage_text);
+            print_and_exit(usage());
         }
         if (arg == "--version") {
             print_and_exit(version_text());

@@ -27,6 +27,7 @@
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
 #include "quarrix/core/variants/cpu_features.hpp"
+#include "quarrix/quarrix_index_rule.h"
 #include "quarrix/quarrix_limits.h"
 
 #if defined(_WIN32)
@@ -186,31 +187,34 @@ std::string named_value(const char* name, std::int32_t value, origin from, bool 
            "--" + name + ")";
 }
 
-// The reason the call cannot be made, if any: no components, M outside
-// -1..20, K1 or K2 outside the components given (M >= 0); after PREFIX.
+// The reason the call cannot be made, if any, after PREFIX: no components,
+// or what the host-side rule (quarrix_index_rule.h) refuses, the value
+// named as the user gave it.
 std::optional<std::string> index_problem(const Evaluation& e, bool convolution, const std::string& prefix,
                                          bool batch) {
     if (e.n == 0) {
         return prefix.empty() ? "no components in the input" : prefix + "no components";
     }
-    if (!convolution || e.m == -1) {
+    if (e.n > max_components) {
+        return prefix + "too many components (at most " + std::to_string(max_components) + ")";
+    }
+    if (!convolution) {
         return std::nullopt;
     }
-    if (e.m < -1 || e.m > max_order) {
-        return prefix + named_value("m", e.m, e.m_from, batch) + " is outside -1.." + std::to_string(max_order);
+    const std::string components_given = " is outside 1.." + std::to_string(e.n) + " (the components given)";
+    switch (quarrix_rout_index_problem(e.n, e.m, e.k1, e.k2)) {
+        case QUARRIX_INDEX_VALID:
+            return std::nullopt;
+        case QUARRIX_TOO_MANY_COMPONENTS:
+            break;
+        case QUARRIX_ORDER_OUTSIDE:
+            return prefix + named_value("m", e.m, e.m_from, batch) + " is outside -1.." + std::to_string(max_order);
+        case QUARRIX_K1_OUTSIDE:
+            return prefix + named_value("k1", e.k1, e.k1_from, batch) + components_given;
+        case QUARRIX_K2_OUTSIDE:
+            return prefix + named_value("k2", e.k2, e.k2_from, batch) + components_given;
     }
-    const struct {
-        const char* name;
-        std::int32_t k;
-        origin from;
-    } ks[] = {{"k1", e.k1, e.k1_from}, {"k2", e.k2, e.k2_from}};
-    for (const auto& k : ks) {
-        if (k.k < 1 || k.k > e.n) {
-            return prefix + named_value(k.name, k.k, k.from, batch) + " is outside 1.." + std::to_string(e.n) +
-                   " (the components given)";
-        }
-    }
-    return std::nullopt;
+    return prefix + "too many components (at most " + std::to_string(max_components) + ")";
 }
 
 struct Routine {

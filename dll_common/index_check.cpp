@@ -14,6 +14,12 @@
 #include <unistd.h>
 #endif
 
+// The limits as text, for the report's "allowed" part.
+#define QUARRIX_TEXT(value) #value
+#define QUARRIX_VALUE_TEXT(value) QUARRIX_TEXT(value)
+#define QUARRIX_COMPONENTS_TEXT QUARRIX_VALUE_TEXT(QUARRIX_MAX_COMPONENTS)
+#define QUARRIX_ORDER_TEXT QUARRIX_VALUE_TEXT(QUARRIX_MAX_ORDER)
+
 namespace quarrix::dll {
 
 namespace {
@@ -110,7 +116,7 @@ void report_index_error(const char* routine, const char* name, std::int32_t valu
 // is checked before anything is computed.
 bool dll_rout12_indexes_valid(std::int32_t N) {
     if (N > QUARRIX_MAX_COMPONENTS) {
-        report_index_error("DLL_ROUT12", "N", N, "at most 101");
+        report_index_error("DLL_ROUT12", "N", N, "at most " QUARRIX_COMPONENTS_TEXT);
         return false;
     }
     return true;
@@ -118,22 +124,22 @@ bool dll_rout12_indexes_valid(std::int32_t N) {
 
 bool dll_rout_indexes_valid(std::int32_t N, std::int32_t M, std::int32_t K1, std::int32_t K2) {
     if (N > QUARRIX_MAX_COMPONENTS) {
-        report_index_error("DLL_ROUT", "N", N, "at most 101");
+        report_index_error("DLL_ROUT", "N", N, "at most " QUARRIX_COMPONENTS_TEXT);
         return false;
     }
     if (M < 0) {
         return true;
     }
     if (K1 < 1 || K1 > QUARRIX_MAX_COMPONENTS) {
-        report_index_error("DLL_ROUT", "K1", K1, "1..101");
+        report_index_error("DLL_ROUT", "K1", K1, "1.." QUARRIX_COMPONENTS_TEXT);
         return false;
     }
     if (K2 < 1 || K2 > QUARRIX_MAX_COMPONENTS) {
-        report_index_error("DLL_ROUT", "K2", K2, "1..101");
+        report_index_error("DLL_ROUT", "K2", K2, "1.." QUARRIX_COMPONENTS_TEXT);
         return false;
     }
     if (M > QUARRIX_MAX_ORDER) {
-        report_index_error("DLL_ROUT", "M", M, "at most 20");
+        report_index_error("DLL_ROUT", "M", M, "at most " QUARRIX_ORDER_TEXT);
         return false;
     }
     return true;

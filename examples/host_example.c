@@ -10,16 +10,17 @@
 
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
+#include "quarrix/quarrix_limits.h"
 #include "quarrix/quarrix_loader.h"
 
 typedef DLL_ROUT12_FN dll_rout12_fn;
 typedef DLL_ROUT_FN dll_rout_fn;
 
 /* Three components; component i sits at element i-1 of arrays sized for
- * the full 101. */
-static double A[101] = {1.0, 25.0, 0.5};
-static double B[101] = {1.0, 1.0, 0.8};
-static double C[101] = {1.0, 1.0, 2.0};
+ * the full QUARRIX_MAX_COMPONENTS (101). */
+static double A[QUARRIX_MAX_COMPONENTS] = {1.0, 25.0, 0.5};
+static double B[QUARRIX_MAX_COMPONENTS] = {1.0, 1.0, 0.8};
+static double C[QUARRIX_MAX_COMPONENTS] = {1.0, 1.0, 2.0};
 static const int32_t N = 3;
 static const double X = 2.0;
 static const double W = 1.5;

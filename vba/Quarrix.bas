@@ -31,6 +31,10 @@ Public Const QUARRIX_DLL_FOLDER As String = ""
 ' reported an index error and wrote nothing.
 Private Const QUARRIX_UNWRITTEN As Double = -1.79769313486231E+308
 
+' The limits of quarrix_limits.h: components 1..101, orders 0..20.
+Private Const QUARRIX_MAX_COMPONENTS As Long = 101
+Private Const QUARRIX_MAX_ORDER As Long = 20
+
 #If VBA7 Then
 Private Declare PtrSafe Function LoadLibraryW Lib "kernel32" (ByVal lpLibFileName As LongPtr) As LongPtr
 Private Declare PtrSafe Function GetLastError Lib "kernel32" () As Long
@@ -122,7 +126,7 @@ Private Function ReadComponents(ByVal components As Variant, ByRef N As Long, By
         Exit Function
     End If
     N = UBound(cells, 1) - LBound(cells, 1) + 1
-    If N > 101 Then
+    If N > QUARRIX_MAX_COMPONENTS Then
         ReadComponents = CVErr(xlErrNum)
         Exit Function
     End If
@@ -187,7 +191,7 @@ Public Function QUARRIX_ROUT(ByVal components As Variant, ByVal W As Variant, By
         QUARRIX_ROUT = CVErr(xlErrValue)
         Exit Function
     End If
-    If mv < -1 Or mv > 20 Then
+    If mv < -1 Or mv > QUARRIX_MAX_ORDER Then
         QUARRIX_ROUT = CVErr(xlErrNum)
         Exit Function
     End If

@@ -110,13 +110,13 @@ const generic::series_constants<Number>& constants() {
 // The host's components widened to a type.
 template <class Number>
 struct components {
-    Number A[101], B[101], C[101];
+    Number A[max_components], B[max_components], C[max_components];
 };
 
 template <class Number>
 std::unique_ptr<components<Number>> widened(std::int32_t count, const double* A, const double* B, const double* C) {
     auto wide = std::make_unique<components<Number>>();
-    for (std::int32_t i = 0; i < 101; ++i) {
+    for (std::int32_t i = 0; i < max_components; ++i) {
         const bool given = i < count;
         wide->A[i] = given ? A[i] : 0.0;
         wide->B[i] = given ? B[i] : 0.0;

@@ -64,12 +64,12 @@ inline const generic::series_constants<Wide>& constants() {
 }
 
 struct Components {
-    Wide A[101], B[101], C[101];
+    Wide A[max_components], B[max_components], C[max_components];
 };
 
 inline Components widened(std::int32_t count, const double* A, const double* B, const double* C) {
     Components w{};
-    for (std::int32_t i = 0; i < count && i < 101; ++i) {
+    for (std::int32_t i = 0; i < count && i < max_components; ++i) {
         w.A[i] = A[i];
         w.B[i] = B[i];
         w.C[i] = C[i];

@@ -33,7 +33,20 @@
 
 namespace quarrix::generic {
 
-constexpr std::int32_t series_dsum_count = 5950;  // (P3, P4, MM) triples of orders up to 20
+// The (P3, P4, MM) triples the DSUM table holds for orders up to ORDER:
+// P3 = 0..2 ORDER, P4 = ceil(P3/2)..P3, MM = lowest_mm(P3, P4)..P4, the
+// ranges P1FN's loops run (5950 at order 20).
+constexpr std::int32_t dsum_count_for(std::int32_t order) {
+    std::int32_t count = 0;
+    for (std::int32_t P3 = 0; P3 <= 2 * order; ++P3) {
+        for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
+            count += P4 - series_terms::lowest_mm(P3, P4) + 1;
+        }
+    }
+    return count;
+}
+constexpr std::int32_t series_dsum_count = dsum_count_for(max_order);
+static_assert(series_dsum_count == 5950, "the DSUM table of orders up to 20");
 
 // The integer-only running products, indexed as the constant tables are.
 // Aligned beyond any real type's own alignment: the compiler may read the
