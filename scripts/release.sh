@@ -35,7 +35,7 @@ if [ -n "$toolchain" ]; then
     done
     cp "$build/bin/quarrix-eval.exe" "$build/bin/Quarrix_reference.dll" "$stage/$folder/"
     cp "$root"/include/quarrix/*.h "$stage/include/quarrix/"
-    cp "$root/python/quarrix/__init__.py" "$stage/python/quarrix/"
+    cp "$root"/python/quarrix/*.py "$stage/python/quarrix/"
     cp "$root/vba/Quarrix.bas" "$stage/vba/"
     sed -e "s/@VERSION@/$version/g" -e "s/@BITNESS@/$bitness/g" -e "s/@FOLDER@/$folder/g" \
         "$root/packaging/README-Windows.txt" | sed 's/$/\r/' > "$stage/README-Windows.txt"
@@ -47,7 +47,7 @@ else
     rm -rf "$stage" "$out/$name.tar.gz"
     cmake --install "$build" --prefix "$stage" >/dev/null
     mkdir -p "$stage/python/quarrix" "$stage/vba"
-    cp "$root/python/quarrix/__init__.py" "$stage/python/quarrix/"
+    cp "$root"/python/quarrix/*.py "$stage/python/quarrix/"
     cp "$root/vba/Quarrix.bas" "$stage/vba/"
     cp "$root/README.md" "$stage/README.md"
     rm -rf "$stage/share/quarrix/python"  # the module's one copy is python/

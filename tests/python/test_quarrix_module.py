@@ -102,7 +102,7 @@ def test_finds_the_libraries_through_the_environment(paths, tmp_path, monkeypatc
     for key, name in (("rout", "libQuarrix1_3.so"), ("rout12", "libQuarrix1_2.so")):
         os.symlink(paths[key], tmp_path / name)
     monkeypatch.setenv("QUARRIX_LIBRARY_DIR", str(tmp_path))
-    monkeypatch.setattr(quarrix, "_cache", {})
+    monkeypatch.setattr(quarrix._loader, "_cache", {})
     explicit = quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=quarrix.load(paths["rout"]))
     assert bits(quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3)) == bits(explicit)
     assert quarrix.dll_rout12(BASE, 2.0) == 0.3996421194857192

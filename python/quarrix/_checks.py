@@ -1,0 +1,86 @@
+"""Every argument checked before a library is called: numbers that are
+numbers, integers that are integers, and the host-side index rule of
+quarrix_index_rule.h (a test holds this module to it)."""
+
+from __future__ import annotations
+
+import operator
+from typing import Any, Iterable, Sequence, Tuple
+
+from ._limits import MAX_COMPONENTS, MAX_ORDER, Array, Component
+
+
+def components(a: Iterable[float], b: Iterable[float], c: Iterable[float]) -> list[Component]:
+    """(A, B, C) triples from three sequences of equal length."""
+    a, b, c = list(a), list(b), list(c)
+    if not len(a) == len(b) == len(c):
+        raise ValueError(f"A, B and C differ in length: {len(a)}, {len(b)} and {len(c)}")
+    return list(zip(a, b, c))
+
+
+def is_boolean(value: Any) -> bool:
+    return isinstance(value, bool) or type(value).__name__ == "bool_"  # NumPy's too
+
+
+def real(value: Any, what: str) -> float:
+    """VALUE as a binary64: ints, floats and NumPy numbers; never a bool, a
+    string or None, which float() would take or turn into numbers."""
+    if is_boolean(value) or isinstance(value, (str, bytes, bytearray)) or value is None:
+        raise ValueError(f"{what} must be a number, not {value!r}")
+    try:
+        return float(value)
+    except OverflowError:
+        raise ValueError(f"{what} = {value!r} is beyond the range of a binary64") from None
+    except (TypeError, ValueError):
+        raise ValueError(f"{what} must be a number, not {value!r}") from None
+
+
+def order(value: Any, what: str) -> int:
+    """VALUE as an integer: Python and NumPy integers (operator.index), never
+    a bool or a float."""
+    if is_boolean(value):
+        raise ValueError(f"{what} must be an integer, not {value!r}")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise ValueError(f"{what} must be an integer, not {value!r}") from None
+
+
+def arrays(triples: Iterable[Sequence[float]]):
+    if isinstance(triples, (str, bytes, bytearray)):
+        raise ValueError(f"components must be a sequence of (A, B, C) triples, not {triples!r}")
+    triples = list(triples)
+    if len(triples) > MAX_COMPONENTS:
+        raise ValueError(f"{len(triples)} components given; the library takes at most {MAX_COMPONENTS}")
+    a, b, c = Array(), Array(), Array()
+    for index, triple in enumerate(triples, start=1):
+        if isinstance(triple, (str, bytes, bytearray)):
+            raise ValueError(f"component {index} must be an (A, B, C) triple, not {triple!r}")
+        try:
+            values = tuple(triple)
+        except TypeError:
+            raise ValueError(f"component {index} must be an (A, B, C) triple, not {triple!r}") from None
+        if len(values) != 3:
+            raise ValueError(f"component {index} must be an (A, B, C) triple, not {len(values)} values")
+        a[index - 1], b[index - 1], c[index - 1] = (
+            real(values[0], f"A of component {index}"),
+            real(values[1], f"B of component {index}"),
+            real(values[2], f"C of component {index}"),
+        )
+    return len(triples), a, b, c
+
+
+def checked_orders(m: int, k1: int, k2: int, n: int) -> Tuple[int, int]:
+    """K1 and K2 as the call passes them, after the checks: M in -1..20 and,
+    for M >= 0, K1 and K2 among the N components given (M = -1 uses
+    neither, so they pass as 0)."""
+    if m < -1 or m > MAX_ORDER:
+        raise ValueError(f"M = {m} is outside -1..{MAX_ORDER}")
+    if m < 0:
+        return 0, 0
+    for name, k in (("K1", k1), ("K2", k2)):
+        if k < 1 or k > MAX_COMPONENTS:
+            raise ValueError(f"{name} = {k} is outside 1..{MAX_COMPONENTS}")
+        if k > n:
+            raise ValueError(f"{name} = {k} names a component that was not given (N = {n})")
+    return k1, k2
