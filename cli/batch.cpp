@@ -1,0 +1,313 @@
+#include "batch.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "evaluation.hpp"
+#include "platform.hpp"
+#if defined(QUARRIX_HAVE_REFERENCE)
+#include "accuracy_report.hpp"
+#endif
+
+namespace quarrix::cli {
+
+namespace {
+
+// Where each value of a batch record stands: -1 when the column is absent.
+struct BatchColumns {
+    int x = -1, w = -1, m = -1, k1 = -1, k2 = -1;
+    int component[max_components][3];
+    int component_count = 0;  // components 1..component_count have all three columns
+    std::vector<bool> known;  // which fields name a column
+};
+
+BatchColumns columns_of(const csv_record& header, const options& o) {
+    BatchColumns columns;
+    for (auto& triple : columns.component) {
+        triple[0] = triple[1] = triple[2] = -1;
+    }
+    columns.known.assign(header.fields.size(), true);
+    for (std::size_t f = 0; f < header.fields.size(); ++f) {
+        const std::string name = upper(header.fields[f]);
+        const auto where = field_reference(header, f, "");
+        int* slot = nullptr;
+        if (name == "X") {
+            slot = &columns.x;
+        } else if (o.convolution && name == "W") {
+            slot = &columns.w;
+        } else if (o.convolution && name == "M") {
+            slot = &columns.m;
+        } else if (o.convolution && name == "K1") {
+            slot = &columns.k1;
+        } else if (o.convolution && name == "K2") {
+            slot = &columns.k2;
+        } else if (name.size() >= 2 && (name[0] == 'A' || name[0] == 'B' || name[0] == 'C') &&
+                   name.find_first_not_of("0123456789", 1) == std::string::npos && name[1] != '0') {
+            const int index = name.size() <= 4 ? std::atoi(name.c_str() + 1) : 0;
+            if (index < 1 || index > max_components) {
+                fail(where + ": column " + printable(header.fields[f]) + " names a component outside 1.." +
+                     std::to_string(max_components));
+            }
+            slot = &columns.component[index - 1][name[0] - 'A'];
+        } else if (name.empty()) {
+            columns.known[f] = false;  // a trailing cell of the used range
+            continue;
+        } else {
+            fail(where + ": '" + printable(header.fields[f]) + "' is not a column of " +
+                 (o.convolution ? "DLL_ROUT (X, W, M, K1, K2, A1, B1, C1, ...)" : "DLL_ROUT12 (X, A1, B1, C1, ...)"));
+        }
+        if (*slot != -1) {
+            fail(where + ": column " + printable(header.fields[f]) + " appears twice");
+        }
+        *slot = static_cast<int>(f);
+    }
+    for (const auto& [column, given, name] : {std::tuple{columns.x, o.x.has_value(), "X"},
+                                              std::tuple{columns.w, o.w.has_value(), "W"},
+                                              std::tuple{columns.m, o.m.has_value(), "M"},
+                                              std::tuple{columns.k1, o.k1.has_value(), "K1"},
+                                              std::tuple{columns.k2, o.k2.has_value(), "K2"}}) {
+        if (column != -1 && given) {
+            std::string option = std::string("--") + name;
+            std::transform(option.begin(), option.end(), option.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            usage_error(std::string("the column ") + name + " (" + field_reference(header, column, "") +
+                        ") and the option " + option + " both give " + name + "; give one of them");
+        }
+    }
+    if (columns.x == -1 && !o.x) {
+        fail("line " + std::to_string(header.line) + ": no column X, and no --x");
+    }
+    while (columns.component_count < max_components) {
+        const int* triple = columns.component[columns.component_count];
+        const int present = (triple[0] != -1) + (triple[1] != -1) + (triple[2] != -1);
+        if (present == 0) {
+            break;
+        }
+        if (present != 3) {
+            fail("line " + std::to_string(header.line) + ": component " + std::to_string(columns.component_count + 1) +
+                 " needs all three columns A, B and C");
+        }
+        ++columns.component_count;
+    }
+    for (int i = columns.component_count; i < max_components; ++i) {
+        for (int v = 0; v < 3; ++v) {
+            if (columns.component[i][v] != -1) {
+                fail("line " + std::to_string(header.line) + ": the columns of component " + std::to_string(i + 1) +
+                     " follow a component with none");
+            }
+        }
+    }
+    if (columns.component_count == 0) {
+        fail("line " + std::to_string(header.line) + ": no component columns (A1, B1, C1, ...)");
+    }
+    return columns;
+}
+
+// The evaluation of one batch record, or the reason it cannot be made.
+std::optional<std::string> evaluation_of(const csv_record& record, const BatchColumns& columns, const options& o,
+                                         Evaluation& e) {
+    auto cell = [&](int column) -> const std::string& {
+        static const std::string empty;
+        return column >= 0 && static_cast<std::size_t>(column) < record.fields.size() ? record.fields[column] : empty;
+    };
+    for (std::size_t f = record.fields.size(); f-- > 0;) {
+        const bool known = f < columns.known.size() && columns.known[f];
+        if (!known && !record.fields[f].empty()) {
+            return field_reference(record, f, "") + ": a value in a column without a name" +
+                   (f == 0 ? comment_hint(record) : "");
+        }
+    }
+    e.line = record.line;
+    auto real = [&](int column, const std::optional<double>& option, const char* name,
+                    double& out) -> std::optional<std::string> {
+        if (column == -1) {
+            out = option.value_or(1.0);
+            return std::nullopt;
+        }
+        if (auto reason = parse_real(cell(column), syntax_of(o), out)) {
+            return field_reference(record, column, name) + ": " + *reason + (column == 0 ? comment_hint(record) : "");
+        }
+        return std::nullopt;
+    };
+    auto integer = [&](int column, const std::optional<std::int32_t>& option, std::int32_t standard, const char* name,
+                       std::int32_t& out, origin& from) -> std::optional<std::string> {
+        if (column == -1) {
+            out = option.value_or(standard);
+            from = option ? origin::option : origin::fallback;
+            return std::nullopt;
+        }
+        int parsed = 0;
+        if (auto reason = parse_integer(cell(column), parsed)) {
+            return field_reference(record, column, name) + ": " + *reason + (column == 0 ? comment_hint(record) : "");
+        }
+        out = parsed;
+        from = origin::column;
+        return std::nullopt;
+    };
+    if (auto p = real(columns.x, o.x, "X", e.x)) return p;
+    if (auto p = real(columns.w, o.w, "W", e.w)) return p;
+    if (auto p = integer(columns.m, o.m, 0, "M", e.m, e.m_from)) return p;
+    if (auto p = integer(columns.k1, o.k1, 1, "K1", e.k1, e.k1_from)) return p;
+    if (auto p = integer(columns.k2, o.k2, 2, "K2", e.k2, e.k2_from)) return p;
+    static const char* const value_names[3] = {"A", "B", "C"};
+    e.n = 0;
+    bool ended = false;
+    for (int i = 0; i < columns.component_count; ++i) {
+        const int* triple = columns.component[i];
+        const int filled = !cell(triple[0]).empty() + !cell(triple[1]).empty() + !cell(triple[2]).empty();
+        if (filled == 0) {
+            ended = true;
+            continue;
+        }
+        const std::string component = std::to_string(i + 1);
+        if (ended) {
+            return "line " + std::to_string(record.line) + ": component " + component + " follows an empty component";
+        }
+        double* targets[3] = {&e.a[i], &e.b[i], &e.c[i]};
+        for (int v = 0; v < 3; ++v) {
+            const std::string column = value_names[v] + component;
+            if (cell(triple[v]).empty()) {
+                return field_reference(record, triple[v], column) + ": empty, but component " + component +
+                       " has other values";
+            }
+            if (auto reason = parse_real(cell(triple[v]), syntax_of(o), *targets[v])) {
+                return field_reference(record, triple[v], column) + ": " + *reason +
+                       (triple[v] == 0 ? comment_hint(record) : "");
+            }
+        }
+        e.n = i + 1;
+    }
+    return index_problem(e, o.convolution, "line " + std::to_string(record.line) + ": ", true);
+}
+
+// The records of a batch are evaluated a chunk at a time, so that the
+// results held at once are bounded whatever the number of records.
+constexpr std::size_t chunk_records = 1u << 16;
+
+// One chunk's outcomes, reused from chunk to chunk.
+struct ChunkResults {
+    std::vector<int> lines;
+    std::vector<std::optional<std::string>> problems;
+    std::vector<std::optional<double>> results;
+    std::vector<std::string> accuracies;  // with --error only
+
+    void reset(std::size_t count, bool with_accuracy) {
+        lines.assign(count, 0);
+        problems.assign(count, std::nullopt);
+        results.assign(count, std::nullopt);
+        accuracies.assign(with_accuracy ? count : 0, std::string());
+    }
+};
+
+// Evaluates records BEGIN.. of DOCUMENT into RESULTS on each thread that
+// runs it; each thread has a record and an evaluation of its own.
+struct ChunkWork {
+    const csv_document& document;
+    const BatchColumns& columns;
+    const options& o;
+    const Routine& routine;
+    std::size_t begin;
+    ChunkResults& results;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> out_of_memory{false};
+
+    // A thread that runs out of memory stops them all (the chunk would be
+    // incomplete): the run ends with a message, never with an abort.
+    void operator()() {
+        try {
+            csv_record record;
+            Evaluation evaluation;  // the host's arrays of this thread's calls
+            for (std::size_t r; (r = next.fetch_add(1)) < results.lines.size() && !out_of_memory.load();) {
+                evaluate(r, record, evaluation);
+            }
+        } catch (const std::bad_alloc&) {
+            out_of_memory.store(true);
+        }
+    }
+
+    void evaluate(std::size_t r, csv_record& record, Evaluation& evaluation) {
+        document.record(begin + r, record);
+        results.lines[r] = record.line;
+        results.problems[r] = evaluation_of(record, columns, o, evaluation);
+        if (results.problems[r]) {
+            return;
+        }
+        results.results[r] = routine(evaluation);
+        if (!results.results[r]) {
+            results.problems[r] = "line " + std::to_string(record.line) + ": the library did not write RES";
+        }
+#if defined(QUARRIX_HAVE_REFERENCE)
+        else if (o.error) {
+            results.accuracies[r] =
+                accuracy_columns(quarrix::reference::assess(reference_call(evaluation, o.convolution), *results.results[r]));
+        } else if (o.reference) {
+            results.results[r] = quarrix::reference::mathematics_value(reference_call(evaluation, o.convolution));
+        }
+#endif
+    }
+};
+
+// Prints a chunk's rows in input order, its problems on standard error;
+// returns how many records were not evaluated.
+std::size_t print_chunk(const ChunkResults& results, const options& o) {
+    std::size_t failed = 0;
+    for (std::size_t r = 0; r < results.lines.size(); ++r) {
+        if (results.problems[r]) {
+            ++failed;
+            std::fflush(stdout);
+            std::fprintf(stderr, "quarrix-eval: %s\n", results.problems[r]->c_str());
+            std::printf("%d,%s\n", results.lines[r], o.error ? ",,,,," : "");
+            continue;
+        }
+        std::printf("%d,%s", results.lines[r], formatted(*results.results[r], o.hex).c_str());
+        if (o.error) {
+            std::printf(",%s", results.accuracies[r].c_str());
+        }
+        std::printf("\n");
+    }
+    return failed;
+}
+
+}  // namespace
+
+void evaluate_batch(const options& o, const csv_document& document, void (*address)(void)) {
+    if (document.record_count() == 0) {
+        fail("no records in the input (--batch needs a first record naming the columns)");
+    }
+    csv_record header;
+    document.record(0, header);
+    const BatchColumns columns = columns_of(header, o);
+    const std::size_t count = document.record_count() - 1;
+    const Routine routine{o.convolution, address};
+    const unsigned usable = usable_processors();
+    std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note\n"
+                : o.reference ? "line,mathematics\n"
+                              : "line,RES\n");
+    ChunkResults results;
+    std::size_t failed = 0;
+    for (std::size_t begin = 0; begin < count; begin += chunk_records) {
+        const std::size_t size = std::min(chunk_records, count - begin);
+        results.reset(size, o.error);
+        ChunkWork work{document, columns, o, routine, begin + 1, results};
+        const unsigned threads = static_cast<unsigned>(
+            std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));
+        run_on_threads(threads, work);
+        if (work.out_of_memory.load()) {
+            throw std::bad_alloc();
+        }
+        failed += print_chunk(results, o);
+    }
+    finish_output();
+    if (failed != 0) {
+        fail(std::to_string(failed) + " of " + std::to_string(count) + " records not evaluated");
+    }
+}
+
+}  // namespace quarrix::cli

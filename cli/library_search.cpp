@@ -1,0 +1,81 @@
+#include "library_search.hpp"
+
+#include <string>
+#include <vector>
+
+#include "csv_reader.hpp"
+#include "platform.hpp"
+
+namespace quarrix::cli {
+
+namespace {
+
+#if defined(_WIN32)
+const char* const library_files[2] = {"Quarrix1_2.dll", "Quarrix1_3.dll"};
+#else
+const char* const library_files[2] = {"libQuarrix1_2.so", "libQuarrix1_3.so"};
+#endif
+
+// --library names a file as every file argument does: a bare name is the
+// file in the working directory (never the system loader's search).
+void* load_named_library(const std::string& given) {
+    std::string path = given;
+    if (path.find_first_of("/\\") == std::string::npos) {
+        path = "./" + path;
+    }
+    const auto kind = kind_of(path);
+    if (kind == path_kind::missing) {
+        fail("cannot load the library " + printable(given) + ": no such file");
+    }
+    if (kind == path_kind::directory) {
+        fail("cannot load the library " + printable(given) + ": is a directory");
+    }
+    std::string reason;
+    void* library = open_library(path, reason);
+    if (library == nullptr) {
+        fail("cannot load the library " + printable(given) + ": " + printable(reason));
+    }
+    return library;
+}
+
+}  // namespace
+
+// Without --library: $QUARRIX_LIBRARY_DIR, then the executable's own folder
+// (where the Windows kit puts the DLLs beside quarrix-eval.exe), then the
+// system loader by file name, which on Linux searches the run path the
+// build gives the program ($ORIGIN/../LIBDIR when installed, the library
+// targets' folders in the build tree).  The working directory is never
+// searched: a file of the same name there is not loaded.
+void* load_library(const options& o) {
+    if (!o.library.empty()) {
+        return load_named_library(o.library);
+    }
+    const std::string file = library_files[o.convolution ? 1 : 0];
+    std::vector<std::string> candidates;
+    if (const auto dir = environment_value("QUARRIX_LIBRARY_DIR")) {
+        candidates.push_back(*dir + "/" + file);
+    }
+    if (const std::string here = executable_directory(); !here.empty()) {
+        candidates.push_back(here + "/" + file);
+    }
+#if !defined(_WIN32)
+    candidates.push_back(file);  // the run path and the system's search, no folder given
+#endif
+    std::string tried;
+    for (const std::string& path : candidates) {
+        // A bare name goes to the loader's search; one with a folder must exist.
+        if (path.find_first_of("/\\") != std::string::npos &&
+            kind_of(path) != path_kind::other) {
+            tried += (tried.empty() ? "" : "; ") + printable(path) + ": no such file";
+            continue;
+        }
+        std::string reason;
+        if (void* library = open_library(path, reason)) {
+            return library;
+        }
+        tried += (tried.empty() ? "" : "; ") + printable(path) + ": " + printable(reason);
+    }
+    fail("cannot load the library (tried " + tried + "); name it with --library");
+}
+
+}  // namespace quarrix::cli
