@@ -13,7 +13,7 @@
 // and the division floor: the divisions that the stated order cannot avoid
 // at M = 20 (counted below), at the measured throughput of DIVSD, DIVPD
 // and VDIVPD.  After the runs a table gives the ratios.  Every variant has
-// the same bits (tests/lanes, tests/fast_path_test.cpp); only speed differs.
+// the same bits (tests/lanes, tests/lanes/fast_path_test.cpp); only speed differs.
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 // Searches random arguments for the ones whose e^x lies closest to a
 // rounding boundary of binary64 (a midpoint between two adjacent doubles),
-// and prints the closest as rows of tests/exp_hard_cases.inc.
+// and prints the closest as rows of tests/exp/exp_hard_cases.inc.
 //
 //   find_exp_hard_cases COUNT [SEED]
 //
