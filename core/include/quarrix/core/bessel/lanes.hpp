@@ -154,7 +154,7 @@ void scaled_bessel_orders(std::int32_t top, double Z, double* BI) {
     }
 }
 
-// horner of bessel_generic.hpp: ((c_n t + c_{n-1}) t + ...) t + c_0.
+// horner of bessel/scalar.hpp: ((c_n t + c_{n-1}) t + ...) t + c_0.
 template <int Lanes, std::size_t Count>
 inline vec<Lanes> horner(const float (&coef)[Count], vec<Lanes> t) {
     vec<Lanes> poly = t * static_cast<double>(coef[Count - 1]) + static_cast<double>(coef[Count - 2]);
