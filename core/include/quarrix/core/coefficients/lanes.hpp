@@ -50,7 +50,7 @@ argument_range range_of(vec<Lanes> Z) {
 }
 
 // P[i] = zero_order_coefficient(PLACEMENT, A[i], B[i], C[i], X) for
-// i = FIRST .. FIRST + Lanes - 1.
+// i = 0 .. Lanes - 1 (the caller passes the block's first elements).
 template <int Lanes>
 void coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C, double X,
                        double* P) {

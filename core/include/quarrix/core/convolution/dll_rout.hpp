@@ -7,10 +7,12 @@
 //                       (about 0.2 s at M = 20) and auditable step by step;
 //                       the reference.
 //   dll_rout_fast       the same phases with the series tables of each
-//                       component formed at once (series/scalar.hpp), their
-//                       sums in the widest vector lanes the processor
-//                       offers (series/lanes.hpp); dll_rout_fast_with
-//                       takes the variant as given.
+//                       component formed at once (series/scalar.hpp): the
+//                       coefficients in the processor's lanes, the series
+//                       tables in lanes from order 4 (series/lanes.hpp),
+//                       both as the variant table decides
+//                       (variants/variants.hpp); dll_rout_fast_with takes
+//                       the variant as given.
 //   dll_rout12_product  DLL_ROUT12: ((1.0 P(1)) P(2)) ... P(N), the
 //                       coefficients of several components at once in
 //                       vector lanes (coefficients/lanes.hpp).

@@ -77,13 +77,19 @@ constexpr std::int32_t cprod_columns = max_j + row_pad;
 // beyond LAST read as LAST: those lanes are padding, and the chains need
 // not run past the last step that a value needs.
 template <int Lanes>
+inline std::int32_t clamped_row(std::int32_t first, int lane, std::int32_t last) {
+    return first + lane <= last ? first + lane : last;
+}
+
+template <int Lanes>
 inline vec<Lanes> load_column(const double (*CPROD)[cprod_columns], std::int32_t G, std::int32_t first,
                               std::int32_t last) {
-    const auto row = [first, last](int lane) { return first + lane <= last ? first + lane : last; };
     if constexpr (Lanes == 4) {
-        return from_lanes<4>(CPROD[row(0)][G], CPROD[row(1)][G], CPROD[row(2)][G], CPROD[row(3)][G]);
+        return from_lanes<4>(CPROD[clamped_row<4>(first, 0, last)][G], CPROD[clamped_row<4>(first, 1, last)][G],
+                             CPROD[clamped_row<4>(first, 2, last)][G], CPROD[clamped_row<4>(first, 3, last)][G]);
     } else {
-        return from_lanes<2>(CPROD[row(0)][G], CPROD[row(1)][G], 0.0, 0.0);
+        return from_lanes<2>(CPROD[clamped_row<2>(first, 0, last)][G], CPROD[clamped_row<2>(first, 1, last)][G],
+                             0.0, 0.0);
     }
 }
 
