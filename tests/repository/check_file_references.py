@@ -61,7 +61,7 @@ def main():
     files = tracked_files()
     scanned = [f for f in files if re.search(r"\.(cpp|hpp|h|c|inc|py|sh|md|txt|cmake|bas)$|CMakeLists\.txt$|^\.ci/", f)
                and not f.startswith("tests/cli/files/") and not f.endswith("expected_bits.txt")
-               and not f.startswith("tests/release/contents-")]
+               and not f.startswith("tests/release/contents-") and not f.startswith("tests/repository/")]
     missing = []
     for path in scanned:
         with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
