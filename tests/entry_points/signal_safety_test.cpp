@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "support/test_support.hpp"
@@ -63,32 +64,44 @@ void report_from_handler(int) {
     _exit(reports > 0 ? 0 : 4);
 }
 
-TEST(SignalSafety, IndexErrorFromHandlerInterruptingStdioFinishes) {
+// Runs CHILD in a forked process with both routines loaded and returns its
+// wait status, or nullopt when it was still running after LIMIT (then
+// killed).
+std::optional<int> status_of_child(void (*child)(), std::chrono::seconds limit) {
     const Library library12(QUARRIX1_2_LIBRARY);
     const Library library13(QUARRIX1_3_LIBRARY);
     rout12 = library12.routine<DllRout12Fn>("DLL_ROUT12");
     rout = library13.routine<DllRoutFn>("DLL_ROUT");
     std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        run_child();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        child();
+        _exit(0);
     }
-    // A loop of 200,000 short writes takes well under a second here; a
-    // deadlock never ends.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     pid_t done = 0;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the child hung: a report from the signal handler deadlocked";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return std::nullopt;
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no /dev/null, 4: the handler never ran";
+    return status;
+}
+
+TEST(SignalSafety, IndexErrorFromHandlerInterruptingStdioFinishes) {
+    // A loop of 200,000 short writes takes well under a second here; a
+    // deadlock never ends.
+    const std::optional<int> status = status_of_child(run_child, std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << "the child hung: a report from the signal handler deadlocked";
+    ASSERT_TRUE(WIFEXITED(*status)) << "the child ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "3: no /dev/null, 4: the handler never ran";
 }
 
 // The child: standard error a pipe whose reader has gone and SIGPIPE at
@@ -131,20 +144,10 @@ TEST(SignalSafety, IndexErrorFromHandlerInterruptingStdioFinishes) {
 }
 
 TEST(SignalSafety, IndexErrorIntoAReaderlessPipeLeavesTheHostAlive) {
-    const Library library12(QUARRIX1_2_LIBRARY);
-    const Library library13(QUARRIX1_3_LIBRARY);
-    rout12 = library12.routine<DllRout12Fn>("DLL_ROUT12");
-    rout = library13.routine<DllRoutFn>("DLL_ROUT");
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        report_into_a_closed_pipe();
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the host ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0)
+    const std::optional<int> status = status_of_child(report_into_a_closed_pipe, std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << "the child hung";
+    ASSERT_TRUE(WIFEXITED(*status)) << "the host ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0)
         << "3: no pipe, 4: RES or errno changed, 5: SIGPIPE left blocked, 6: the host's SIGPIPE consumed";
 }
 
