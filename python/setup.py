@@ -6,7 +6,8 @@ that holds them (a build tree's lib/, an installed prefix's libdir; a
 relative path is taken from the repository's root);
 otherwise they are built here with CMake from the repository this folder
 belongs to, in build/python-wheel.  The wheel is tagged for the platform,
-since it carries native code.
+since it carries native code, and for any Python 3 (py3-none), since it
+loads that code with ctypes and has no extension module.
 """
 import os
 import shutil
@@ -16,10 +17,11 @@ import sys
 from setuptools import setup
 from setuptools.command.build_py import build_py
 from setuptools.dist import Distribution
+from wheel.bdist_wheel import bdist_wheel
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-LIBRARIES = ["Quarrix1_2", "Quarrix1_3"]
+LIBRARIES = ["Quarrix1_2", "Quarrix1_3", "Quarrix_batch"]  # Quarrix_batch: the _many functions' loops
 OPTIONAL = ["Quarrix_reference"]  # accuracy() and reference(); built where Boost's headers are
 
 
@@ -63,4 +65,14 @@ class BinaryDistribution(Distribution):
         return True
 
 
-setup(cmdclass={"build_py": build_py_with_libraries}, distclass=BinaryDistribution)
+class bdist_wheel_any_python(bdist_wheel):
+    """The package loads its libraries with ctypes and has no extension
+    module: the wheel serves any Python 3 on its platform (py3-none-PLATFORM)."""
+
+    def get_tag(self):
+        _, _, platform = super().get_tag()
+        return "py3", "none", platform
+
+
+setup(cmdclass={"build_py": build_py_with_libraries, "bdist_wheel": bdist_wheel_any_python},
+      distclass=BinaryDistribution)

@@ -1,17 +1,33 @@
-"""Many evaluations at once: arrays of X and W and of whole component sets,
-the calls spread over threads (the library runs without the interpreter's
-lock), each with the bits of the single call."""
+"""Many evaluations at once, by NumPy's rules: component sets, X and W as
+arrays (or nested sequences) that broadcast against one another, the
+result in the broadcast shape (or in ``out=``), each entry with the bits of
+the single call.  The values are checked in one vectorised pass and the
+evaluations made by one native call per thread (the library Quarrix_batch,
+which calls the loaded routine for each evaluation); the interpreter's
+lock is released during it."""
 
 from __future__ import annotations
 
 import concurrent.futures
 import ctypes
-import math
 import os
-from typing import Any, Optional
+from typing import TYPE_CHECKING, Any, Optional
 
-from ._checks import arrays, checked_orders, order, real
-from ._loader import Library, library_for
+from ._checks import checked_orders, checked_triples, order, real
+from ._limits import MAX_COMPONENTS
+from ._loader import Library, file_name, find_library, library_for
+
+if TYPE_CHECKING:
+    import numpy
+
+
+def _numpy():
+    try:
+        import numpy
+    except ModuleNotFoundError:
+        raise ModuleNotFoundError("quarrix's _many functions need NumPy (pip install numpy, or quarrix[many]); "
+                                  "the single calls dll_rout and dll_rout12 do not") from None
+    return numpy
 
 
 def _usable_processors() -> int:
@@ -22,9 +38,83 @@ def _usable_processors() -> int:
     return os.cpu_count() or 1
 
 
-def _is_component_set(value: Any) -> bool:
-    """A component set is a sequence of triples; a sequence of sets is one
-    level deeper.  An empty sequence is one (empty) set."""
+def _checked_threads(threads: Any) -> Optional[int]:
+    """THREADS as given: None (the processors this process may use) or an
+    int of at least 1; a bool, a float or anything else is refused."""
+    if threads is None:
+        return None
+    if isinstance(threads, bool) or not isinstance(threads, int) and not hasattr(threads, "__index__"):
+        raise ValueError(f"threads must be an integer of at least 1 or None, not {threads!r}")
+    count = int(threads.__index__()) if not isinstance(threads, int) else threads
+    if count < 1:
+        raise ValueError(f"threads must be an integer of at least 1 or None, not {threads!r}")
+    return count
+
+
+# ------------------------------------------------------------ the arrays
+
+_REFUSED_KINDS = {"b": "booleans", "c": "complex numbers", "O": "Python objects", "U": "text", "S": "bytes",
+                  "V": "records", "M": "dates", "m": "time spans"}
+
+
+def _float_array(array: Any, what: str, numpy):
+    """A NumPy array of numbers as float64, refusing the kinds that are not
+    numbers, masked arrays, and values finite in their own type (a long
+    double) that convert to an infinity."""
+    if isinstance(array, numpy.ma.MaskedArray):
+        raise ValueError(f"{what} is a masked array: fill or drop its masked entries first")
+    kind = array.dtype.kind
+    if kind in _REFUSED_KINDS:
+        raise ValueError(f"{what} must hold real numbers, not {_REFUSED_KINDS[kind]} (dtype {array.dtype})")
+    converted = numpy.asarray(array, dtype=numpy.float64)
+    if kind == "f" and array.dtype.itemsize > 8:
+        overflow = numpy.isinf(converted) & numpy.isfinite(array)
+        if overflow.any():
+            at = tuple(int(i) for i in numpy.argwhere(overflow)[0])
+            raise ValueError(f"{what}{list(at)} = {array[at]!r} is beyond the range of a binary64")
+    return converted
+
+
+def _nested_reals(values: Any, what: str, numpy):
+    """A number, a NumPy array or nested lists and tuples of numbers as a
+    float64 array, lists checked element by element (as real() checks a
+    single value) before they are converted."""
+    if isinstance(values, numpy.ndarray):
+        return _float_array(values, what, numpy)
+    if isinstance(values, numpy.generic):
+        return numpy.float64(real(values, what))
+    if isinstance(values, (set, frozenset, dict)):
+        raise ValueError(f"{what} must be a number or an array, not a {type(values).__name__}, which has no order")
+    if isinstance(values, (list, tuple)):
+        def check(items, where):
+            for index, item in enumerate(items):
+                if isinstance(item, (list, tuple)):
+                    check(item, where + [index])
+                elif isinstance(item, numpy.ndarray):
+                    _float_array(item, f"{what}{where + [index]}", numpy)
+                else:
+                    real(item, f"{what}{where + [index]}")
+
+        check(values, [])
+        try:
+            return numpy.array(values, dtype=numpy.float64)
+        except ValueError:
+            raise ValueError(f"{what} is ragged: its sequences differ in length") from None
+    return numpy.float64(real(values, what))
+
+
+class _Sets:
+    """Component sets as the native loop reads them: VALUES float64 of
+    shape batch + (n_max, 3), SIZES int32 of shape batch (each set's N)."""
+
+    def __init__(self, values, sizes):
+        self.values, self.sizes = values, sizes
+        self.shape = sizes.shape
+
+
+def _is_one_set(value: Any) -> bool:
+    """A set is a sequence of triples; a sequence of sets is one level
+    deeper.  An empty sequence is one (empty) set."""
     try:
         first = value[0]
     except (IndexError, KeyError):
@@ -42,141 +132,214 @@ def _is_component_set(value: Any) -> bool:
     return False
 
 
-def _reals(values: Any, what: str, count: int):
-    """VALUES (a number or a one-dimensional sequence) as a float64 array of
-    COUNT entries, a single number repeated."""
-    import numpy
-
-    if numpy.ndim(values) == 0:
-        scalar = real(values.item() if hasattr(values, "item") else values, what)
-        return numpy.full(count, scalar, dtype=numpy.float64)
-    array = numpy.asarray(values)
-    if array.ndim != 1:
-        raise ValueError(f"{what} must be a number or a one-dimensional sequence, not {array.ndim}-dimensional")
-    if array.dtype.kind not in "iuf":  # bools, strings, objects: named entry by entry
-        for index, value in enumerate(values):
-            real(value, f"{what}[{index}]")  # names the first entry refused
-    return numpy.ascontiguousarray(array, dtype=numpy.float64)
-
-
-def _count_of(*lengths: Optional[int]) -> int:
-    given = {length for length in lengths if length is not None}
-    if len(given) > 1:
-        raise ValueError(f"the sequences differ in length: {sorted(given)}")
-    return given.pop() if given else 1
-
-
-def _length(values: Any) -> Optional[int]:
-    import numpy
-
-    return None if numpy.ndim(values) == 0 else len(values)
-
-
-def _prepared_sets(component_sets: Any):
-    """The host arrays of every evaluation: (N, A, B, C) per set, one for all
-    evaluations when a single set is given."""
-    if _is_component_set(component_sets):
-        return [arrays(component_sets)], None
-    sets = [arrays(one) for one in component_sets]
-    return sets, len(sets)
+def _component_sets(component_sets: Any, numpy) -> _Sets:
+    """COMPONENT_SETS checked: an array of shape (..., N, 3), or one set of
+    triples, or a sequence of sets (of any N each, padded with zeros that
+    no routine reads)."""
+    if isinstance(component_sets, numpy.ndarray):
+        values = _float_array(component_sets, "component_sets", numpy)
+        if values.ndim < 2 or values.shape[-1] != 3:
+            raise ValueError(f"component_sets must have the shape (..., N, 3), not {values.shape}")
+        if values.shape[-2] > MAX_COMPONENTS:
+            raise ValueError(f"{values.shape[-2]} components in each set; the library takes at most "
+                             f"{MAX_COMPONENTS}")
+        values = numpy.ascontiguousarray(values)
+        return _Sets(values, numpy.full(values.shape[:-2], values.shape[-2], dtype=numpy.int32))
+    if isinstance(component_sets, (str, bytes, bytearray, set, frozenset, dict)):
+        checked_triples(component_sets)  # names the refusal as the single calls do
+    if _is_one_set(component_sets):
+        triples = checked_triples(component_sets)
+        values = numpy.zeros((max(len(triples), 1), 3))
+        values[:len(triples)] = triples
+        return _Sets(values[:max(len(triples), 1)], numpy.array(len(triples), dtype=numpy.int32))
+    sets = [checked_triples(one) for one in component_sets]
+    widest = max([len(one) for one in sets] + [1])
+    values = numpy.zeros((len(sets), widest, 3))
+    for index, one in enumerate(sets):
+        if one:
+            values[index, :len(one)] = one
+    return _Sets(values, numpy.array([len(one) for one in sets], dtype=numpy.int32))
 
 
-# Below about 20 us a call, the interpreter's lock, which every call takes
-# back on return, costs threads more than they gain (measured: DLL_ROUT12
-# and DLL_ROUT up to M = 2 run slower on 2 threads than on 1); from M = 5
-# on the calls are long enough to spread.
-_SPREAD_FROM_ORDER = 5
+def _broadcast_shape(numpy, **shapes):
+    try:
+        return numpy.broadcast_shapes(*shapes.values())
+    except ValueError:
+        described = ", ".join(f"{name} {shape}" for name, shape in shapes.items())
+        raise ValueError(f"the shapes do not broadcast: {described}") from None
 
 
-def _run_spread(count: int, threads: Optional[int], run_range) -> None:
-    """RUN_RANGE(first, end) over 0..COUNT in contiguous blocks, one per
-    thread; ctypes lets go of the interpreter's lock during each call."""
-    workers = max(1, min(threads if threads is not None else _usable_processors(), count))
+def _flat(array, shape, numpy):
+    """ARRAY broadcast to SHAPE as a contiguous float64 vector and its
+    stride: 0 when one value serves every evaluation."""
+    if array.size == 1:
+        return numpy.ascontiguousarray(array.reshape(1)), 0
+    return numpy.ascontiguousarray(numpy.broadcast_to(array, shape)).reshape(-1), 1
+
+
+def _flat_sets(sets: _Sets, shape, numpy):
+    """The sets broadcast to SHAPE: (values, set stride, sizes, size stride)."""
+    if sets.sizes.size == 1:
+        return numpy.ascontiguousarray(sets.values), 0, numpy.ascontiguousarray(sets.sizes.reshape(1)), 0
+    if sets.shape != tuple(shape):
+        values = numpy.ascontiguousarray(numpy.broadcast_to(sets.values, tuple(shape) + sets.values.shape[-2:]))
+        sizes = numpy.ascontiguousarray(numpy.broadcast_to(sets.sizes, shape))
+    else:
+        values, sizes = sets.values, numpy.ascontiguousarray(sets.sizes)
+    return values, values.shape[-2] * 3, sizes.reshape(-1), 1
+
+
+def _result(out: Any, shape, numpy):
+    if out is None:
+        return numpy.empty(shape, dtype=numpy.float64)
+    if not (isinstance(out, numpy.ndarray) and out.dtype == numpy.float64 and out.shape == tuple(shape)
+            and out.flags.c_contiguous and out.flags.writeable):
+        described = f"{type(out).__name__}" if not isinstance(out, numpy.ndarray) else \
+            f"dtype {out.dtype}, shape {out.shape}, {'' if out.flags.c_contiguous else 'not '}C-contiguous"
+        raise ValueError(f"out must be a writable C-contiguous float64 array of shape {tuple(shape)}, not {described}")
+    return out
+
+
+# ------------------------------------------------------------ the calls
+
+_batch_libraries = {}
+
+
+def _batch_library(routine_library: Library):
+    """Quarrix_batch: beside the routine's library first, then where load()
+    looks; None when there is none (the calls then go one by one)."""
+    name = file_name("Quarrix_batch")
+    beside = os.path.join(os.path.dirname(os.path.abspath(routine_library.path)), name)
+    path = beside if os.path.exists(beside) else find_library(name)
+    if path not in _batch_libraries:
+        try:
+            dll = ctypes.CDLL(path)
+        except OSError:
+            dll = None
+        if dll is not None:
+            i64, p = ctypes.c_int64, ctypes.c_void_p
+            dll.quarrix_rout12_many.argtypes = [p, i64, p, i64, p, i64, p, i64, p, i64]
+            dll.quarrix_rout_many.argtypes = [p, i64, p, i64, p, i64, p, i64, p, i64, ctypes.c_int32,
+                                              ctypes.c_int32, ctypes.c_int32, p, i64]
+            dll.quarrix_rout12_many.restype = dll.quarrix_rout_many.restype = None
+        _batch_libraries[path] = dll
+    return _batch_libraries[path]
+
+
+def _spread(count: int, threads: Optional[int], per_thread_at_least: int, run_block) -> None:
+    """RUN_BLOCK(first, end) over 0..COUNT in contiguous blocks, one per
+    thread; blocks smaller than PER_THREAD_AT_LEAST are not worth a thread."""
+    workers = threads if threads is not None else _usable_processors()
+    workers = max(1, min(workers, count // per_thread_at_least if threads is None else count))
     if workers == 1:
-        run_range(0, count)
+        run_block(0, count)
         return
     bounds = [count * k // workers for k in range(workers + 1)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        for future in [pool.submit(run_range, bounds[k], bounds[k + 1]) for k in range(workers)]:
+        for future in [pool.submit(run_block, bounds[k], bounds[k + 1]) for k in range(workers)]:
             future.result()
 
 
-def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, library: Optional[Library] = None):
-    """DLL_ROUT12 for many evaluations at once, as a NumPy float64 array.
+def _address(array, index: int, stride: int, item_size: int = 8) -> int:
+    return array.ctypes.data + index * stride * item_size
 
-    component_sets  one component set (as dll_rout12 takes it) used for every
-                    evaluation, or a sequence of sets, one per evaluation
-    x               a number, or a one-dimensional array or sequence of X, one
-                    per evaluation
-    threads         how many threads share the calls (default 1: a call is too
-                    short to gain from threads)
+
+def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, library: Optional[Library] = None,
+                    out: Any = None) -> "numpy.ndarray":
+    """DLL_ROUT12 for many evaluations at once, as a NumPy float64 array in
+    the broadcast shape of the sets and X.
+
+    component_sets  one component set (as dll_rout12 takes it), a sequence
+                    of sets, or an array of shape (..., N, 3)
+    x               a number or an array (or nested sequences) of X
+    threads         an int of at least 1, or None: the processors this
+                    process may use, for batches large enough to share
+    out             a C-contiguous float64 array of the result's shape to
+                    write into (returned)
     Each entry has the bits of the single call dll_rout12(set, x).
     """
-    import numpy
+    numpy = _numpy()
+    threads = _checked_threads(threads)
+    sets = _component_sets(component_sets, numpy)
+    xs = _nested_reals(x, "X", numpy)
+    shape = _broadcast_shape(numpy, component_sets=sets.shape, X=xs.shape)
+    res = _result(out, shape, numpy)
+    flat_res = res.reshape(-1)
+    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
+    xv, x_stride = _flat(xs, shape, numpy)
+    routine_library = library_for(library, "DLL_ROUT12")
+    batch = _batch_library(routine_library)
+    routine = routine_library.address_routine
 
-    sets, set_count = _prepared_sets(component_sets)
-    count = _count_of(set_count, _length(x))
-    xs = _reals(x, "X", count)
-    res = numpy.full(count, math.nan)
-    routine = library_for(library, "DLL_ROUT12").address_routine
-    x_base, res_base = xs.ctypes.data, res.ctypes.data
-    sizes = [ctypes.c_int32(n) for n, _, _, _ in sets]
-    hosts = [(ctypes.addressof(size), ctypes.addressof(a), ctypes.addressof(b), ctypes.addressof(c))
-             for size, (_, a, b, c) in zip(sizes, sets)]
+    def run_block(first: int, end: int) -> None:
+        if batch is not None:
+            batch.quarrix_rout12_many(ctypes.cast(routine, ctypes.c_void_p), end - first,
+                                      _address(sizes, first, size_stride, 4), size_stride,
+                                      _address(values, first, set_stride), set_stride, _address(xv, first, x_stride),
+                                      x_stride, _address(flat_res, first, 1), 1)
+            return
+        a, b, c = (numpy.zeros(MAX_COMPONENTS) for _ in range(3))
+        for i in range(first, end):
+            one = values.reshape(-1)[i * set_stride:i * set_stride + sizes[i * size_stride] * 3].reshape(-1, 3)
+            a[:len(one)], b[:len(one)], c[:len(one)] = one[:, 0], one[:, 1], one[:, 2]
+            routine(_address(sizes, i, size_stride, 4), a.ctypes.data, b.ctypes.data, c.ctypes.data,
+                    _address(xv, i, x_stride), None, _address(flat_res, i, 1))
 
-    def run_range(first: int, end: int) -> None:
-        if len(hosts) == 1:
-            n, a, b, c = hosts[0]
-            for i in range(first, end):
-                routine(n, a, b, c, x_base + 8 * i, None, res_base + 8 * i)
-        else:
-            for i in range(first, end):
-                n, a, b, c = hosts[i]
-                routine(n, a, b, c, x_base + 8 * i, None, res_base + 8 * i)
-
-    _run_spread(count, 1 if threads is None else threads, run_range)  # sizes and sets outlive the calls
+    _spread(flat_res.size, threads, 16384, run_block)
     return res
 
 
 def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int, threads: Optional[int] = None,
-                  library: Optional[Library] = None):
-    """DLL_ROUT for many evaluations at once, as a NumPy float64 array.
+                  library: Optional[Library] = None, out: Any = None) -> "numpy.ndarray":
+    """DLL_ROUT for many evaluations at once, as a NumPy float64 array in
+    the broadcast shape of the sets, W and X.
 
-    component_sets  one component set used for every evaluation, or a
-                    sequence of sets, one per evaluation
-    w, x            numbers, or one-dimensional arrays or sequences, one entry
-                    per evaluation
+    component_sets  one component set, a sequence of sets, or an array of
+                    shape (..., N, 3)
+    w, x            numbers or arrays (or nested sequences) of W and X
     m, k1, k2       as for dll_rout, the same for every evaluation (K1 and K2
-                    checked against every set)
-    threads         how many threads share the calls (default: every processor
-                    this process may use
-                    from M = 5 on, else 1, since shorter calls lose more to
-                    the interpreter's lock than threads gain)
+                    checked against every set's N)
+    threads         an int of at least 1, or None: the processors this
+                    process may use, for batches large enough to share
+    out             a C-contiguous float64 array of the result's shape to
+                    write into (returned)
     Each entry has the bits of the single call dll_rout(set, w, x, m, k1, k2).
     """
-    import numpy
-
+    numpy = _numpy()
+    threads = _checked_threads(threads)
     m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
-    sets, set_count = _prepared_sets(component_sets)
-    for n, _, _, _ in sets:
-        k1_used, k2_used = checked_orders(m, k1, k2, n)
-    count = _count_of(set_count, _length(w), _length(x))
-    ws, xs = _reals(w, "W", count), _reals(x, "X", count)
-    res = numpy.full(count, math.nan)
-    routine = library_for(library, "DLL_ROUT").address_routine
-    w_base, x_base, res_base = ws.ctypes.data, xs.ctypes.data, res.ctypes.data
-    sizes = [ctypes.c_int32(n) for n, _, _, _ in sets]
-    orders = [ctypes.c_int32(m), ctypes.c_int32(k1_used), ctypes.c_int32(k2_used)]
-    m_at, k1_at, k2_at = (ctypes.addressof(v) for v in orders)
-    hosts = [(ctypes.addressof(size), ctypes.addressof(a), ctypes.addressof(b), ctypes.addressof(c))
-             for size, (_, a, b, c) in zip(sizes, sets)]
+    sets = _component_sets(component_sets, numpy)
+    smallest = int(sets.sizes.min()) if sets.sizes.size else 0
+    k1_used, k2_used = checked_orders(m, k1, k2, smallest)
+    ws, xs = _nested_reals(w, "W", numpy), _nested_reals(x, "X", numpy)
+    shape = _broadcast_shape(numpy, component_sets=sets.shape, W=ws.shape, X=xs.shape)
+    res = _result(out, shape, numpy)
+    flat_res = res.reshape(-1)
+    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
+    wv, w_stride = _flat(ws, shape, numpy)
+    xv, x_stride = _flat(xs, shape, numpy)
+    routine_library = library_for(library, "DLL_ROUT")
+    batch = _batch_library(routine_library)
+    routine = routine_library.address_routine
+    orders = numpy.array([m, k1_used, k2_used], dtype=numpy.int32)
 
-    def run_range(first: int, end: int) -> None:
+    def run_block(first: int, end: int) -> None:
+        if batch is not None:
+            batch.quarrix_rout_many(ctypes.cast(routine, ctypes.c_void_p), end - first,
+                                    _address(sizes, first, size_stride, 4), size_stride,
+                                    _address(values, first, set_stride), set_stride, _address(wv, first, w_stride),
+                                    w_stride, _address(xv, first, x_stride), x_stride, m, k1_used, k2_used,
+                                    _address(flat_res, first, 1), 1)
+            return
+        a, b, c = (numpy.zeros(MAX_COMPONENTS) for _ in range(3))
         for i in range(first, end):
-            n, a, b, c = hosts[0] if len(hosts) == 1 else hosts[i]
-            routine(n, a, b, c, w_base + 8 * i, x_base + 8 * i, m_at, k1_at, k2_at, res_base + 8 * i)
+            one = values.reshape(-1)[i * set_stride:i * set_stride + sizes[i * size_stride] * 3].reshape(-1, 3)
+            a[:len(one)], b[:len(one)], c[:len(one)] = one[:, 0], one[:, 1], one[:, 2]
+            routine(_address(sizes, i, size_stride, 4), a.ctypes.data, b.ctypes.data, c.ctypes.data,
+                    _address(wv, i, w_stride), _address(xv, i, x_stride), orders.ctypes.data,
+                    orders.ctypes.data + 4, orders.ctypes.data + 8, _address(flat_res, i, 1))
 
-    if threads is None and m < _SPREAD_FROM_ORDER:
-        threads = 1
-    _run_spread(count, threads, run_range)  # sizes, sets and orders outlive the calls
+    # A call at M = 20 takes about 0.1 ms, at M = 0 about 50 ns: the blocks
+    # worth a thread shrink with the order.
+    _spread(flat_res.size, threads, max(16, 16384 >> (2 * max(m, 0))), run_block)
     return res

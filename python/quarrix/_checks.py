@@ -4,6 +4,7 @@ quarrix_index_rule.h (a test holds this module to it)."""
 
 from __future__ import annotations
 
+import math
 import operator
 from typing import Any, Iterable, Sequence, Tuple
 
@@ -22,17 +23,37 @@ def is_boolean(value: Any) -> bool:
     return isinstance(value, bool) or type(value).__name__ == "bool_"  # NumPy's too
 
 
+def _finite_in_its_own_type(value: Any) -> bool:
+    """Whether VALUE, which converted to an infinity, was finite before: a
+    Decimal or a NumPy long double beyond binary64's range."""
+    is_finite = getattr(value, "is_finite", None)  # Decimal
+    if callable(is_finite):
+        return bool(is_finite())
+    if hasattr(value, "dtype"):  # NumPy scalars
+        import numpy
+
+        return bool(numpy.isfinite(value))
+    return False
+
+
 def real(value: Any, what: str) -> float:
     """VALUE as a binary64: ints, floats and NumPy numbers; never a bool, a
-    string or None, which float() would take or turn into numbers."""
+    string, a complex number or None, which float() would take, turn into
+    numbers or cut; a value finite in its own type that converts to an
+    infinity is refused as beyond binary64's range."""
     if is_boolean(value) or isinstance(value, (str, bytes, bytearray)) or value is None:
         raise ValueError(f"{what} must be a number, not {value!r}")
+    if isinstance(value, complex) or getattr(getattr(value, "dtype", None), "kind", "") == "c":
+        raise ValueError(f"{what} must be a real number, not {value!r}")
     try:
-        return float(value)
+        converted = float(value)
     except OverflowError:
         raise ValueError(f"{what} = {value!r} is beyond the range of a binary64") from None
     except (TypeError, ValueError):
         raise ValueError(f"{what} must be a number, not {value!r}") from None
+    if math.isinf(converted) and _finite_in_its_own_type(value):
+        raise ValueError(f"{what} = {value!r} is beyond the range of a binary64")
+    return converted
 
 
 def order(value: Any, what: str) -> int:
@@ -46,28 +67,42 @@ def order(value: Any, what: str) -> int:
         raise ValueError(f"{what} must be an integer, not {value!r}") from None
 
 
-def arrays(triples: Iterable[Sequence[float]]):
+def checked_triples(triples: Iterable[Sequence[float]]) -> list:
+    """TRIPLES as a list of (A, B, C) binary64 triples, each value checked
+    as real() checks it; at most MAX_COMPONENTS of them."""
     if isinstance(triples, (str, bytes, bytearray)):
         raise ValueError(f"components must be a sequence of (A, B, C) triples, not {triples!r}")
+    if isinstance(triples, (set, frozenset, dict)):
+        raise ValueError(f"components must be a sequence of (A, B, C) triples, not a {type(triples).__name__}, "
+                         "which has no order")
     triples = list(triples)
     if len(triples) > MAX_COMPONENTS:
         raise ValueError(f"{len(triples)} components given; the library takes at most {MAX_COMPONENTS}")
-    a, b, c = Array(), Array(), Array()
+    checked = []
     for index, triple in enumerate(triples, start=1):
         if isinstance(triple, (str, bytes, bytearray)):
             raise ValueError(f"component {index} must be an (A, B, C) triple, not {triple!r}")
+        if isinstance(triple, (set, frozenset, dict)):
+            raise ValueError(f"component {index} must be an (A, B, C) triple, not a {type(triple).__name__}, "
+                             "which has no order")
         try:
             values = tuple(triple)
         except TypeError:
             raise ValueError(f"component {index} must be an (A, B, C) triple, not {triple!r}") from None
         if len(values) != 3:
             raise ValueError(f"component {index} must be an (A, B, C) triple, not {len(values)} values")
-        a[index - 1], b[index - 1], c[index - 1] = (
-            real(values[0], f"A of component {index}"),
-            real(values[1], f"B of component {index}"),
-            real(values[2], f"C of component {index}"),
-        )
-    return len(triples), a, b, c
+        checked.append((real(values[0], f"A of component {index}"), real(values[1], f"B of component {index}"),
+                        real(values[2], f"C of component {index}")))
+    return checked
+
+
+def arrays(triples: Iterable[Sequence[float]]):
+    """(N, A, B, C): the checked triples in host arrays of MAX_COMPONENTS."""
+    checked = checked_triples(triples)
+    a, b, c = Array(), Array(), Array()
+    for index, (a_value, b_value, c_value) in enumerate(checked):
+        a[index], b[index], c[index] = a_value, b_value, c_value
+    return len(checked), a, b, c
 
 
 def checked_orders(m: int, k1: int, k2: int, n: int) -> Tuple[int, int]:

@@ -38,7 +38,12 @@ def _loader():
 
 
 class Library:
-    """One loaded library and its routine, with the argument types set."""
+    """One loaded library and its routine, with the argument types set.
+    Pickled by its path and routine, so that a process pool's or a
+    cluster's workers load the same file again (it must exist there)."""
+
+    def __reduce__(self):
+        return (Library, (self.path, self.routine_name))
 
     def __init__(self, path, routine):
         try:

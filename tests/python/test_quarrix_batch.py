@@ -1,8 +1,10 @@
 """The module's argument checks as a table of accepted and refused inputs,
 and the many-evaluation functions against single calls, bit for bit."""
 import math
+import pickle
 import random
 import struct
+from decimal import Decimal
 
 import numpy
 import pytest
@@ -34,6 +36,12 @@ INPUTS = [
     ("x", None, False, "X must be a number, not None"),
     ("x", 10**400, False, f"X = {10**400!r} is beyond the range of a binary64"),
     ("x", [2.0], False, "X must be a number, not [2.0]"),
+    ("x", 2.0 + 0j, False, "X must be a real number, not (2+0j)"),
+    ("x", numpy.complex128(2.0), False, "X must be a real number, not np.complex128(2+0j)"
+     if numpy.__version__ >= "2" else "X must be a real number, not (2+0j)"),
+    ("x", Decimal("1e400"), False, "X = Decimal('1E+400') is beyond the range of a binary64"),
+    ("components", {(1.0, 1.0, 1.0)}, False, "components must be a sequence of (A, B, C) triples, not a set, which "
+     "has no order"),
     ("w", False, False, "W must be a number, not False"),
     ("m", numpy.int64(8), True, None),
     ("m", numpy.uint8(8), True, None),
@@ -90,22 +98,95 @@ def test_one_set_for_many_x_and_threads_agree(libraries):
     assert quarrix.dll_rout12_many(BASE, [2.0, 2.0], library=libraries[0]).tolist() == [0.3996421194857192] * 2
 
 
+# (argument changed, value, message): what the _many functions refuse, with
+# the argument named; the rest of the call is good
 MANY_REFUSED = [
-    (dict(x=[1.0, 2.0], w=[1.0, 2.0, 3.0]), "the sequences differ in length: [2, 3]"),
+    (dict(x=[1.0, 2.0], w=[1.0, 2.0, 3.0]), "the shapes do not broadcast: component_sets (), W (3,), X (2,)"),
     (dict(x=[1.0, "2"]), "X[1] must be a number, not '2'"),
-    (dict(x=[[1.0], [2.0]]), "X must be a number or a one-dimensional sequence, not 2-dimensional"),
+    (dict(x=[1.0, True]), "X[1] must be a number, not True"),
+    (dict(w=True), "W must be a number, not True"),
+    (dict(x=numpy.array([1.0, 2.0]) + 0j), "X must hold real numbers, not complex numbers (dtype complex128)"),
+    (dict(x=numpy.array([True, False])), "X must hold real numbers, not booleans (dtype bool)"),
+    (dict(x=numpy.array([1.0, None], dtype=object)), "X must hold real numbers, not Python objects (dtype object)"),
+    (dict(x=numpy.ma.masked_array([1.0, 2.0], mask=[0, 1])), "X is a masked array: fill or drop its masked entries "
+     "first"),
+    (dict(x=numpy.array([1.0, numpy.longdouble("1e400")], dtype=numpy.longdouble)),
+     "X[1] = np.longdouble('1.00000000000000000001e+400') is beyond the range of a binary64"
+     if numpy.__version__ >= "2" else "X[1] = 1e+400 is beyond the range of a binary64"),
+    (dict(x=[1.0, Decimal("1e400")]), "X[1] = Decimal('1E+400') is beyond the range of a binary64"),
+    (dict(x=[1.0, 10**400]), f"X[1] = {10**400!r} is beyond the range of a binary64"),
+    (dict(x={1.0, 2.0}), "X must be a number or an array, not a set, which has no order"),
+    (dict(x=[[1.0], [2.0, 3.0]]), "X is ragged: its sequences differ in length"),
+    (dict(component_sets={(1.0, 1.0, 1.0)}), "components must be a sequence of (A, B, C) triples, not a set, which "
+     "has no order"),
+    (dict(component_sets=[{1.0, 2.0, 3.0}]), "component 1 must be an (A, B, C) triple, not a set, which has no order"),
+    (dict(component_sets=numpy.ones((4, 3, 2))), "component_sets must have the shape (..., N, 3), not (4, 3, 2)"),
+    (dict(component_sets=numpy.ones((2, 102, 3))), "102 components in each set; the library takes at most 101"),
     (dict(k2=4), "K2 = 4 names a component that was not given (N = 3)"),
     (dict(m=numpy.bool_(False)), "M must be an integer, not False"),
+    (dict(threads=True), "threads must be an integer of at least 1 or None, not True"),
+    (dict(threads=0), "threads must be an integer of at least 1 or None, not 0"),
+    (dict(threads=-5), "threads must be an integer of at least 1 or None, not -5"),
+    (dict(threads=1.5), "threads must be an integer of at least 1 or None, not 1.5"),
+    (dict(out=numpy.empty(3)), "out must be a writable C-contiguous float64 array of shape (2,), not dtype float64, "
+     "shape (3,), C-contiguous"),
+    (dict(out=numpy.empty(2, dtype=numpy.float32)), "out must be a writable C-contiguous float64 array of shape (2,), "
+     "not dtype float32, shape (2,), C-contiguous"),
+    (dict(out=[0.0, 0.0]), "out must be a writable C-contiguous float64 array of shape (2,), not list"),
 ]
 
 
-@pytest.mark.parametrize("change,message", MANY_REFUSED)
-def test_many_refuses_like_single_calls(libraries, change, message):
+@pytest.mark.parametrize("change,message", MANY_REFUSED, ids=[str(i) for i in range(len(MANY_REFUSED))])
+def test_many_refuses_with_the_argument_named(libraries, change, message):
     call = dict(component_sets=BASE, w=1.5, x=[1.0, 2.0], m=8, k1=1, k2=3, library=libraries[1])
     call.update(change)
     with pytest.raises(ValueError) as raised:
         quarrix.dll_rout_many(**call)
     assert str(raised.value) == message
+
+
+def single12(library, one, x):
+    return bits(quarrix.dll_rout12(one, float(x), library=library))
+
+
+def test_shapes_broadcast_and_out_is_filled(libraries):
+    """Sets of shape (4, N, 3) against X of shape (2, 1): results (2, 4), each
+    the single call's bits; one set against X of shape (2, 3); out= filled
+    and returned; the list and array forms of the sets agree."""
+    rng = random.Random(26)
+    sets = numpy.array([random_set(rng, 3) for _ in range(4)])
+    xs = numpy.array([[0.7], [2.5]])
+    got = quarrix.dll_rout12_many(sets, xs, library=libraries[0])
+    assert got.shape == (2, 4)
+    for i in range(2):
+        for j in range(4):
+            assert bits(got[i, j]) == single12(libraries[0], sets[j].tolist(), xs[i, 0]), (i, j)
+    grid = numpy.linspace(0.5, 3.0, 6).reshape(2, 3)
+    out = numpy.empty((2, 3))
+    assert quarrix.dll_rout12_many(BASE, grid, out=out, library=libraries[0]) is out
+    assert [bits(v) for v in out.ravel()] == [single12(libraries[0], BASE, x) for x in grid.ravel()]
+    listed = quarrix.dll_rout_many(sets.tolist(), 1.5, 2.0, 6, 1, 3, library=libraries[1])
+    arrayed = quarrix.dll_rout_many(sets, 1.5, 2.0, 6, 1, 3, library=libraries[1])
+    assert [bits(v) for v in listed] == [bits(v) for v in arrayed]
+    assert quarrix.dll_rout12_many(BASE, 2.0, library=libraries[0]).shape == ()
+    integer_sets = quarrix.dll_rout12_many(numpy.array([[[1, 1, 1], [25, 1, 1]]]), 2, library=libraries[0])
+    assert bits(integer_sets[0]) == single12(libraries[0], [(1.0, 1.0, 1.0), (25.0, 1.0, 1.0)], 2.0)
+
+
+def test_sets_of_different_n_in_one_list(libraries):
+    rng = random.Random(7)
+    sets = [random_set(rng, n) for n in (1, 5, 0, 101, 2)]
+    got = quarrix.dll_rout12_many(sets, 1.3, library=libraries[0])
+    assert [bits(v) for v in got] == [single12(libraries[0], one, 1.3) for one in sets]
+
+
+def test_a_library_travels_by_pickle(libraries):
+    """A Library pickles by its path and loads the same file again, as a
+    process pool's or a cluster's workers receive it."""
+    again = pickle.loads(pickle.dumps(libraries[1]))
+    assert (again.path, again.routine_name) == (libraries[1].path, "DLL_ROUT")
+    assert bits(quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=again)) == bits(
+        quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=libraries[1]))
 
 
 def test_version():
