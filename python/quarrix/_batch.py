@@ -88,6 +88,8 @@ def _nested_reals(values: Any, what: str, numpy):
     if isinstance(values, (list, tuple)):
         def check(items, where):
             for index, item in enumerate(items):
+                if type(item) is float:
+                    continue  # a plain float: nothing to check
                 if isinstance(item, (list, tuple)):
                     check(item, where + [index])
                 elif isinstance(item, numpy.ndarray):

@@ -91,6 +91,9 @@ def checked_triples(triples: Iterable[Sequence[float]]) -> list:
             raise ValueError(f"component {index} must be an (A, B, C) triple, not {triple!r}") from None
         if len(values) != 3:
             raise ValueError(f"component {index} must be an (A, B, C) triple, not {len(values)} values")
+        if type(values[0]) is float and type(values[1]) is float and type(values[2]) is float:
+            checked.append(values)  # plain floats: nothing to check (the common case, kept fast)
+            continue
         checked.append((real(values[0], f"A of component {index}"), real(values[1], f"B of component {index}"),
                         real(values[2], f"C of component {index}")))
     return checked
