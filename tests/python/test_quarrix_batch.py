@@ -1,7 +1,10 @@
 """The module's argument checks as a table of accepted and refused inputs,
 and the many-evaluation functions against single calls, bit for bit."""
 import math
+import os
 import pickle
+import subprocess
+import sys
 import random
 import struct
 from decimal import Decimal
@@ -191,3 +194,17 @@ def test_a_library_travels_by_pickle(libraries):
 
 def test_version():
     assert quarrix.__version__ == "1.3.0"
+
+
+def test_without_numpy_only_the_many_functions_need_it(paths):
+    """With NumPy absent the single calls work and the _many functions say
+    what they need."""
+    program = ("import sys; sys.modules['numpy'] = None; import quarrix\n"
+               f"library = quarrix.load({paths['rout12']!r}, routine='DLL_ROUT12')\n"
+               "print(quarrix.dll_rout12([(1.0, 1.0, 1.0)], 2.0, library=library))\n"
+               "try:\n    quarrix.dll_rout12_many([(1.0, 1.0, 1.0)], [2.0], library=library)\n"
+               "except ModuleNotFoundError as error:\n    print(error)\n")
+    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=60,
+                          env={**os.environ, "PYTHONPATH": os.environ["QUARRIX_PYTHON_DIR"]})
+    assert done.stdout.splitlines() == ["0.7631097637353054", "quarrix's _many functions need NumPy (pip install "
+                                        "numpy, or quarrix[many]); the single calls dll_rout and dll_rout12 do not"]
