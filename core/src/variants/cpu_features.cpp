@@ -44,6 +44,12 @@ int detect_supported() {
 #if defined(__x86_64__)
     if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 5)) != 0) {
         features |= feature_avx2;
+        // AVX-512 F (bit 16), DQ (17) and VL (31), and the operating system
+        // saving the opmask and ZMM states (XCR0 bits 5, 6 and 7).
+        const unsigned avx512_bits = (1u << 16) | (1u << 17) | (1u << 31);
+        if ((ebx & avx512_bits) == avx512_bits && (extended_control_register() & 0xE0u) == 0xE0u) {
+            features |= feature_avx512;
+        }
     }
 #endif
     return features;
@@ -127,11 +133,17 @@ int cpu_features_named(const char* value) {
     if (same_text(value, "avx2+fma")) {
         return feature_avx2 | feature_fma;
     }
+    if (same_text(value, "avx512")) {
+        return feature_avx512 | feature_avx2 | feature_fma;
+    }
     return -1;
 }
 
 const char* cpu_features_name(int features) {
     const bool fma = (features & feature_fma) != 0;
+    if ((features & feature_avx512) != 0) {
+        return fma ? "avx512" : "avx512 without fma";
+    }
     if ((features & feature_avx2) != 0) {
         return fma ? "avx2+fma" : "avx2";
     }

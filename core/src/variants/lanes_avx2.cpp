@@ -28,6 +28,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
+#define QUARRIX_LANES_ISA avx2
 #include "quarrix/core/coefficients/lanes.hpp"
 #include "quarrix/core/series/lanes.hpp"
 

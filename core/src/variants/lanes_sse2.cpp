@@ -1,5 +1,6 @@
 // The evaluations in two binary64 lanes: SSE2, which every x86-64
 // processor and every 32-bit target of the libraries has.
+#define QUARRIX_LANES_ISA sse2
 #include "quarrix/core/coefficients/lanes.hpp"
 #include "quarrix/core/series/lanes.hpp"
 #include "quarrix/core/series/series.hpp"

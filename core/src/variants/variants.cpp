@@ -30,6 +30,8 @@ constexpr variant_entry table[] = {
 #if defined(__x86_64__)
     {series_variant::avx2_lanes, "avx2", 4, feature_avx2, series_coefficients_avx2, product_of_coefficients_avx2,
      product_of_others_avx2},
+    {series_variant::avx512_lanes, "avx512", 8, feature_avx512, series_coefficients_avx512,
+     product_of_coefficients_avx512, product_of_others_avx512},
 #endif
 };
 

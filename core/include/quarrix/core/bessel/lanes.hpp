@@ -21,6 +21,7 @@
 #include "quarrix/core/simd/vector.hpp"
 
 namespace quarrix::lanes {
+inline namespace QUARRIX_LANES_ISA {
 
 using generic::max_fn_order;
 
@@ -43,12 +44,12 @@ inline vec<Lanes> scaled_bessel_expansion(vec<Lanes> MU, Argument Z, Argument IN
 // BESSELSCALED(NU, Z) for NU = FIRST .. FIRST + Lanes - 1, Z > 10.
 template <int Lanes>
 vec<Lanes> scaled_bessel_orders_expansion(std::int32_t first, double Z) {
-    double mu[4] = {};
+    double mu[most_lanes] = {};
     for (int lane = 0; lane < Lanes; ++lane) {
         const std::int32_t NORD = first + lane;
         mu[lane] = static_cast<double>(NORD * NORD) * 4.0;
     }
-    return scaled_bessel_expansion<Lanes>(from_lanes<Lanes>(mu[0], mu[1], mu[2], mu[3]), Z, 1.0 / sqrt_binary64(Z));
+    return scaled_bessel_expansion<Lanes>(from_lanes<Lanes>(mu), Z, 1.0 / sqrt_binary64(Z));
 }
 
 // The Miller recurrences of BESSI for orders 2 .. TOP at one argument
@@ -186,4 +187,5 @@ inline vec<Lanes> scaled_bessel_one_expansion(vec<Lanes> Z) {
     return scaled_bessel_expansion<Lanes>(broadcast<Lanes>(MU), Z, 1.0 / square_root<Lanes>(Z));
 }
 
+}  // namespace QUARRIX_LANES_ISA
 }  // namespace quarrix::lanes

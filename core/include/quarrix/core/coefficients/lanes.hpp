@@ -28,6 +28,7 @@
 #include "quarrix/core/simd/vector.hpp"
 
 namespace quarrix::lanes {
+inline namespace QUARRIX_LANES_ISA {
 
 enum class argument_range { small, medium, expansion, mixed };
 
@@ -79,14 +80,21 @@ void coefficient_block(sqrt2pi_placement placement, const double* A, const doubl
     }
 }
 
-// P[i] for i = 0 .. N - 1, N <= 101: whole blocks in lanes, then with four
-// lanes a block of two, and the last one by the scalar coefficient.
+// P[i] for i = 0 .. N - 1, N <= 101: whole blocks in lanes, then blocks
+// of four and of two where they fit, and the last one by the scalar
+// coefficient.
 template <int Lanes>
 void zero_order_coefficients(sqrt2pi_placement placement, std::int32_t N, const double* A, const double* B,
                              const double* C, double X, double* P) {
     std::int32_t i = 0;
     for (; i + Lanes <= N; i += Lanes) {
         coefficient_block<Lanes>(placement, A + i, B + i, C + i, X, P + i);
+    }
+    if constexpr (Lanes > 4) {
+        if (i + 4 <= N) {
+            coefficient_block<4>(placement, A + i, B + i, C + i, X, P + i);
+            i += 4;
+        }
     }
     if constexpr (Lanes > 2) {
         if (i + 2 <= N) {
@@ -129,4 +137,5 @@ double product_of_others(std::int32_t N, const double* A, const double* B, const
     return PROD;
 }
 
+}  // namespace QUARRIX_LANES_ISA
 }  // namespace quarrix::lanes

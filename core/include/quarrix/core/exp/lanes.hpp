@@ -12,10 +12,11 @@
 #include "quarrix/core/simd/vector.hpp"
 
 namespace quarrix::lanes {
+inline namespace QUARRIX_LANES_ISA {
 
 // e^x in lanes, finite 0 <= x <= 10 (within the quick path's range): the
 // scalar quick path without FMA (exp.cpp) step for step, the table read by
-// a gather (AVX2) or lane by lane; a lane its rounding test refuses takes
+// a gather (AVX2, AVX-512) or lane by lane; a lane its rounding test refuses takes
 // the scalar exponential.
 template <int Lanes>
 inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lanes> x) {
@@ -30,15 +31,25 @@ inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lan
     const vec<Lanes> power = real_of<Lanes>(((index - j) << 44) + (1023LL << 52));
     vec<Lanes> Th;
     vec<Lanes> Tl;
-    if constexpr (Lanes == 4) {
+    if constexpr (Lanes == 8) {
+        __m512i offsets;  // two doubles a row
+        const mask<8> doubled = j + j;
+        std::memcpy(&offsets, &doubled, sizeof offsets);
+        // Every lane gathered (the masked form: GCC 12 warns falsely about
+        // the unmasked one's undefined start value).
+        Th = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, offsets, &k.table[0][0], 8);
+        Tl = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, offsets, &k.table[0][1], 8);
+    } else if constexpr (Lanes == 4) {
         const __m256i offsets = reinterpret_cast<__m256i>(j + j);  // two doubles a row
         Th = _mm256_i64gather_pd(&k.table[0][0], offsets, 8);
         Tl = _mm256_i64gather_pd(&k.table[0][1], offsets, 8);
     } else {
         long long rows[2];
         std::memcpy(rows, &j, sizeof rows);
-        Th = from_lanes<2>(k.table[rows[0]][0], k.table[rows[1]][0], 0.0, 0.0);
-        Tl = from_lanes<2>(k.table[rows[0]][1], k.table[rows[1]][1], 0.0, 0.0);
+        const double high[most_lanes] = {k.table[rows[0]][0], k.table[rows[1]][0]};
+        const double low[most_lanes] = {k.table[rows[0]][1], k.table[rows[1]][1]};
+        Th = from_lanes<2>(high);
+        Tl = from_lanes<2>(low);
     }
     // r = x - K ln(2)/256 as an unnormalised two-sum, as quick_reduced_argument.
     const vec<Lanes> t = x - K * k.ln2_256_part1;
@@ -68,4 +79,5 @@ inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lan
     return result;
 }
 
+}  // namespace QUARRIX_LANES_ISA
 }  // namespace quarrix::lanes

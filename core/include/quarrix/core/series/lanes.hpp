@@ -31,6 +31,7 @@
 #include "quarrix/core/simd/vector.hpp"
 
 namespace quarrix::lanes {
+inline namespace QUARRIX_LANES_ISA {
 
 using generic::series_constants;
 using generic::max_j;
@@ -55,7 +56,7 @@ void fn_table(const series_constants<double>& tables, std::int32_t max_nn, doubl
 
 // ------------------------------------------------------- GSUM and ASUM
 
-constexpr std::int32_t row_pad = 8;  // a pair of blocks of the most lanes of any instruction set
+constexpr std::int32_t row_pad = 2 * most_lanes;  // a pair of blocks of the most lanes of any instruction set
 
 // Blocks of Lanes that cover COUNT values.  The sums of one row's blocks
 // go two at a time (b and b + 1, in registers), so that their chains of
@@ -84,13 +85,11 @@ inline std::int32_t clamped_row(std::int32_t first, int lane, std::int32_t last)
 template <int Lanes>
 inline vec<Lanes> load_column(const double (*CPROD)[cprod_columns], std::int32_t G, std::int32_t first,
                               std::int32_t last) {
-    if constexpr (Lanes == 4) {
-        return from_lanes<4>(CPROD[clamped_row<4>(first, 0, last)][G], CPROD[clamped_row<4>(first, 1, last)][G],
-                             CPROD[clamped_row<4>(first, 2, last)][G], CPROD[clamped_row<4>(first, 3, last)][G]);
-    } else {
-        return from_lanes<2>(CPROD[clamped_row<2>(first, 0, last)][G], CPROD[clamped_row<2>(first, 1, last)][G],
-                             0.0, 0.0);
+    double column[most_lanes] = {};
+    for (int lane = 0; lane < Lanes; ++lane) {
+        column[lane] = CPROD[clamped_row<Lanes>(first, lane, last)][G];
     }
+    return from_lanes<Lanes>(column);
 }
 
 // GSUM(Q, t) for COUNT blocks of t from T (t <= M counts): sum over G in
@@ -141,12 +140,12 @@ void gsum_table(const series_constants<double>& tables, std::int32_t M, double B
         for (std::int32_t q = 0; q < pair; ++q) {
             for (std::int32_t b = 0; b < g_blocks; ++b) {
                 const std::int32_t G = 1 + b * Lanes;
-                double first[4] = {};
+                double first[most_lanes] = {};
                 for (int lane = 0; lane < Lanes; ++lane) {
                     first[lane] =
                         G + lane <= last_g ? PW[G + lane] * tables.cprod_binomials[Q0 + q][G + lane] : 0.0;
                 }
-                chain[q][b] = from_lanes<Lanes>(first[0], first[1], first[2], first[3]);
+                chain[q][b] = from_lanes<Lanes>(first);
                 store<Lanes>(&CPROD[q][0][G], chain[q][b]);
             }
         }
@@ -187,14 +186,14 @@ vec<Lanes> hprod_block(const series_constants<double>& tables, std::int32_t P2, 
     if (first + Lanes - 1 <= max_j) {
         return load<Lanes>(&tables.HPROD[P2][first]);
     }
-    double values[4] = {};
+    double values[most_lanes] = {};
     for (std::uint32_t lane = 0; lane < Lanes; ++lane) {
         const std::uint32_t t = static_cast<std::uint32_t>(first) + lane;  // first >= 0
         if (t <= static_cast<std::uint32_t>(max_j)) {
             values[lane] = tables.HPROD[P2][t];
         }
     }
-    return from_lanes<Lanes>(values[0], values[1], values[2], values[3]);
+    return from_lanes<Lanes>(values);
 }
 
 // ASUM(P2, t) for COUNT blocks of t from T: HPROD(P2, t) plus, in
@@ -391,4 +390,5 @@ void series_coefficients(const series_constants<double>& tables, std::int32_t M,
     coefficients_from_tables<Lanes>(tables, M, B, sqrt_binary64(C), asum, FSUM, Q);
 }
 
+}  // namespace QUARRIX_LANES_ISA
 }  // namespace quarrix::lanes

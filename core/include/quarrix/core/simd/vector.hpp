@@ -5,14 +5,24 @@
 // instruction, never a result.
 //
 // Compiled once per instruction set (variants/lanes_sse2.cpp,
-// variants/lanes_avx2.cpp), like every lane header.
+// variants/lanes_avx2.cpp, variants/lanes_avx512.cpp), like every lane
+// header.  Each of those files names its instruction set as
+// QUARRIX_LANES_ISA before it includes them, and every lane header puts its
+// templates into an inline namespace of that name: the two-lane forms that
+// the AVX2 file instantiates (its remainder blocks) are then symbols of
+// their own, so the linker can never hand the SSE2 file an AVX2 copy.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstring>
 
+#ifndef QUARRIX_LANES_ISA
+#error "the lane headers are compiled only in variants/lanes_*.cpp, which name their instruction set"
+#endif
+
 namespace quarrix::lanes {
+inline namespace QUARRIX_LANES_ISA {
 
 // The vector types, spelled out per width (an alias template with a
 // dependent vector_size would silently lose the attribute).
@@ -30,6 +40,16 @@ struct vector_types<4> {
     typedef double real __attribute__((vector_size(32)));
     typedef long long bits __attribute__((vector_size(32)));
 };
+
+template <>
+struct vector_types<8> {
+    typedef double real __attribute__((vector_size(64)));
+    typedef long long bits __attribute__((vector_size(64)));
+};
+
+// The most lanes of any instruction set: the size of the arrays that lane
+// values are gathered in before they are built into a vector.
+inline constexpr int most_lanes = 8;
 
 template <int Lanes>
 using vec = typename vector_types<Lanes>::real;
@@ -54,14 +74,17 @@ inline vec<Lanes> broadcast(double x) {
     return vec<Lanes>{} + x;
 }
 
-// A vector of the given lanes, built in registers: four narrow stores
-// read back by one wide load would stall the load (no store forwarding).
+// A vector of the first Lanes values of V, built in registers: narrow
+// stores read back by one wide load would stall the load (no store
+// forwarding).
 template <int Lanes>
-inline vec<Lanes> from_lanes(double a, double b, double c, double d) {
-    if constexpr (Lanes == 4) {
-        return vec<4>{a, b, c, d};
+inline vec<Lanes> from_lanes(const double (&v)[most_lanes]) {
+    if constexpr (Lanes == 8) {
+        return vec<8>{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+    } else if constexpr (Lanes == 4) {
+        return vec<4>{v[0], v[1], v[2], v[3]};
     } else {
-        return vec<2>{a, b};
+        return vec<2>{v[0], v[1]};
     }
 }
 
@@ -82,7 +105,11 @@ inline int lane_bits(Bits m) {
     static_assert(sizeof(Bits) == sizeof(vec<Lanes>), "one 64-bit integer per lane");
     vec<Lanes> v;
     std::memcpy(&v, &m, sizeof v);
-    if constexpr (Lanes == 4) {
+    if constexpr (Lanes == 8) {
+        __m512i bits;
+        std::memcpy(&bits, &m, sizeof bits);
+        return _mm512_movepi64_mask(bits);  // the lanes' sign bits (AVX-512DQ)
+    } else if constexpr (Lanes == 4) {
         return _mm256_movemask_pd(v);
     } else {
         return _mm_movemask_pd(v);
@@ -100,7 +127,9 @@ inline double lane_of(const vec<Lanes>& v, int i) {
 // The correctly rounded square root of every lane (SQRTPD).
 template <int Lanes>
 inline vec<Lanes> square_root(vec<Lanes> v) {
-    if constexpr (Lanes == 4) {
+    if constexpr (Lanes == 8) {
+        return _mm512_maskz_sqrt_pd(0xFF, v);  // all lanes (GCC 12 warns falsely on _mm512_sqrt_pd)
+    } else if constexpr (Lanes == 4) {
         return _mm256_sqrt_pd(v);
     } else {
         return _mm_sqrt_pd(v);
@@ -121,4 +150,5 @@ inline vec<Lanes> real_of(mask<Lanes> bits) {
     return v;
 }
 
+}  // namespace QUARRIX_LANES_ISA
 }  // namespace quarrix::lanes

@@ -6,11 +6,12 @@
 // choice only changes the speed.
 //
 // The processor is asked once (CPUID, and XGETBV for the operating
-// system's support of the AVX registers), by hand rather than through the
+// system's support of the AVX and AVX-512 registers), by hand rather than through the
 // compiler's run-time helpers, which need start-up code that the Windows
 // DLLs do not run.  The environment variable QUARRIX_ISA may lower the
 // choice, never raise it above what the processor has: "sse2" (binary64
-// SSE2 only), "avx2" (AVX2 lanes, exponential without FMA) or "avx2+fma".
+// SSE2 only), "avx2" (AVX2 lanes, exponential without FMA), "avx2+fma" or
+// "avx512" (eight lanes, with FMA).
 // Any other value is ignored.
 #pragma once
 
@@ -20,7 +21,8 @@ namespace quarrix {
 
 enum cpu_feature : int {
     feature_fma = 1,   // the exponential's quick path with fused multiply-add
-    feature_avx2 = 2,  // four binary64 lanes (64-bit x86 only)
+    feature_avx2 = 2,    // four binary64 lanes (64-bit x86 only)
+    feature_avx512 = 4,  // eight binary64 lanes: AVX-512 F, DQ and VL with the ZMM state (64-bit x86 only)
 };
 
 namespace cpu_detail {

@@ -1,7 +1,8 @@
 // The lane evaluations of each instruction set (variants/lanes_sse2.cpp,
-// variants/lanes_avx2.cpp), all with the bits of the scalar ones.  The AVX2
-// functions may run only where active_cpu_features() reports AVX2; on
-// targets other than x86-64 they are the SSE2 ones.
+// variants/lanes_avx2.cpp, variants/lanes_avx512.cpp), all with the bits of
+// the scalar ones.  The AVX2 and AVX-512 functions may run only where
+// active_cpu_features() reports them; on targets other than x86-64 they are
+// the SSE2 ones.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,18 @@ namespace quarrix {
 // Q[J] = P1FN(J) for J = 0..M (series/lanes.hpp).
 void series_coefficients_sse2(std::int32_t M, double A, double B, double C, double X, double* Q);
 void series_coefficients_avx2(std::int32_t M, double A, double B, double C, double X, double* Q);
+void series_coefficients_avx512(std::int32_t M, double A, double B, double C, double X, double* Q);
 
 // DLL_ROUT12's product and DLL_ROUT's product of the others
 // (coefficients/lanes.hpp).
 double product_of_coefficients_sse2(std::int32_t N, const double* A, const double* B, const double* C, double X);
 double product_of_coefficients_avx2(std::int32_t N, const double* A, const double* B, const double* C, double X);
+double product_of_coefficients_avx512(std::int32_t N, const double* A, const double* B, const double* C, double X);
 double product_of_others_sse2(std::int32_t N, const double* A, const double* B, const double* C, double X,
                               std::int32_t K1, std::int32_t K2);
 double product_of_others_avx2(std::int32_t N, const double* A, const double* B, const double* C, double X,
                               std::int32_t K1, std::int32_t K2);
+double product_of_others_avx512(std::int32_t N, const double* A, const double* B, const double* C, double X,
+                                std::int32_t K1, std::int32_t K2);
 
 }  // namespace quarrix

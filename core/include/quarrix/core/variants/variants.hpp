@@ -9,6 +9,8 @@
 //   scalar   the scalar tables (series/scalar.hpp, coefficients/scalar.hpp)
 //   sse2     two binary64 lanes, every x86 target (variants/lanes_sse2.cpp)
 //   avx2     four lanes, 64-bit x86 with AVX2 (variants/lanes_avx2.cpp)
+//   avx512   eight lanes, 64-bit x86 with AVX-512 F, DQ, VL
+//            (variants/lanes_avx512.cpp)
 //
 // What the processor and the operating system support is asked once
 // (variants/cpu_features.hpp); QUARRIX_ISA may lower the choice.
@@ -19,11 +21,11 @@
 
 namespace quarrix {
 
-enum class series_variant { scalar_tables, sse2_lanes, avx2_lanes };
+enum class series_variant { scalar_tables, sse2_lanes, avx2_lanes, avx512_lanes };
 
 struct variant_entry {
     series_variant variant;
-    const char* name;       // "scalar", "sse2", "avx2"
+    const char* name;       // "scalar", "sse2", "avx2", "avx512"
     int lanes;              // binary64 values per instruction
     int required_features;  // cpu_feature bits the processor must have
     // Q[J] = P1FN(J) for J = 0..M.
