@@ -93,7 +93,7 @@ options:
   --help                 this text
 Options take their value as "--x 2" or "--x=2"; each may be given once.
 W, M, K1 and K2 apply to DLL_ROUT only; given with --routine rout12 they
-are refused.  QUARRIX_ISA=sse2, avx2 or avx2+fma lowers the instruction
+are refused.  QUARRIX_ISA=sse2, avx2, avx2+fma or avx512 lowers the instruction
 set the libraries use (never above the processor's; the bits are the same).
 
 exit status: 0 success, 1 bad data, a failed evaluation or a failed write,

@@ -123,7 +123,7 @@ void warn_about_unknown_isa() {
     const auto value = environment_value("QUARRIX_ISA");
     if (value && quarrix::cpu_features_named(value->c_str()) < 0) {
         std::fprintf(stderr,
-                     "quarrix-eval: warning: QUARRIX_ISA=%s is none of sse2, avx2, avx2+fma; the libraries ignore it "
+                     "quarrix-eval: warning: QUARRIX_ISA=%s is none of sse2, avx2, avx2+fma, avx512; the libraries ignore it "
                      "and use %s\n",
                      printable(*value).c_str(), quarrix::cpu_features_name(quarrix::active_cpu_features()));
     }
