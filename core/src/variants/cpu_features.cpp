@@ -41,7 +41,7 @@ int detect_supported() {
         return 0;
     }
     int features = has_fma ? feature_fma : 0;
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 5)) != 0) {
         features |= feature_avx2;
         // AVX-512 F (bit 16), DQ (17) and VL (31), and the operating system

@@ -1,4 +1,6 @@
-// The evaluations in four binary64 lanes: AVX2, on 64-bit x86 only.
+// The evaluations in four binary64 lanes: AVX2, on 32-bit and 64-bit x86
+// (the 32-bit Windows DLLs too: their stack gives no 32-byte alignment, so
+// every aligned vector move is assembled as an unaligned one, core/CMakeLists.txt).
 //
 // Only the lane templates are compiled for AVX2; the scalar helpers they
 // call are included first, under the default target, so that no copy of
@@ -20,7 +22,7 @@
 #include "quarrix/core/series/series.hpp"
 #include "quarrix/core/variants/lane_functions.hpp"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)

@@ -1,5 +1,5 @@
-// The evaluations in eight binary64 lanes: AVX-512 F, DQ and VL, on 64-bit
-// x86 only.
+// The evaluations in eight binary64 lanes: AVX-512 F, DQ and VL, on 32-bit
+// and 64-bit x86 (unaligned vector moves on Windows, as for AVX2).
 //
 // Only the lane templates are compiled for AVX2; the scalar helpers they
 // call are included first, under the default target, so that no copy of
@@ -21,7 +21,7 @@
 #include "quarrix/core/series/series.hpp"
 #include "quarrix/core/variants/lane_functions.hpp"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512vl"))), apply_to = function)

@@ -27,7 +27,7 @@ constexpr variant_entry table[] = {
      product_of_others_scalar},
     {series_variant::sse2_lanes, "sse2", 2, 0, series_coefficients_sse2, product_of_coefficients_sse2,
      product_of_others_sse2},
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {series_variant::avx2_lanes, "avx2", 4, feature_avx2, series_coefficients_avx2, product_of_coefficients_avx2,
      product_of_others_avx2},
     {series_variant::avx512_lanes, "avx512", 8, feature_avx512, series_coefficients_avx512,

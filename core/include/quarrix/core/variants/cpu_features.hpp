@@ -21,8 +21,8 @@ namespace quarrix {
 
 enum cpu_feature : int {
     feature_fma = 1,   // the exponential's quick path with fused multiply-add
-    feature_avx2 = 2,    // four binary64 lanes (64-bit x86 only)
-    feature_avx512 = 4,  // eight binary64 lanes: AVX-512 F, DQ and VL with the ZMM state (64-bit x86 only)
+    feature_avx2 = 2,    // four binary64 lanes
+    feature_avx512 = 4,  // eight binary64 lanes: AVX-512 F, DQ and VL with the ZMM state
 };
 
 namespace cpu_detail {

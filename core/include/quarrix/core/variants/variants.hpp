@@ -8,8 +8,8 @@
 //
 //   scalar   the scalar tables (series/scalar.hpp, coefficients/scalar.hpp)
 //   sse2     two binary64 lanes, every x86 target (variants/lanes_sse2.cpp)
-//   avx2     four lanes, 64-bit x86 with AVX2 (variants/lanes_avx2.cpp)
-//   avx512   eight lanes, 64-bit x86 with AVX-512 F, DQ, VL
+//   avx2     four lanes, x86 with AVX2 (variants/lanes_avx2.cpp)
+//   avx512   eight lanes, x86 with AVX-512 F, DQ, VL
 //            (variants/lanes_avx512.cpp)
 //
 // What the processor and the operating system support is asked once
