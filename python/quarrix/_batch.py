@@ -246,6 +246,17 @@ def _address(array, index: int, stride: int, item_size: int = 8) -> int:
     return array.ctypes.data + index * stride * item_size
 
 
+def _one_by_one(values, set_stride, sizes, size_stride, first, end, numpy):
+    """Without Quarrix_batch: for each evaluation FIRST..END its index and
+    the addresses of host arrays holding its set, for one call each."""
+    a, b, c = (numpy.zeros(MAX_COMPONENTS) for _ in range(3))
+    flat = values.reshape(-1)
+    for i in range(first, end):
+        one = flat[i * set_stride:i * set_stride + sizes[i * size_stride] * 3].reshape(-1, 3)
+        a[:len(one)], b[:len(one)], c[:len(one)] = one[:, 0], one[:, 1], one[:, 2]
+        yield i, a.ctypes.data, b.ctypes.data, c.ctypes.data
+
+
 def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, library: Optional[Library] = None,
                     out: Any = None) -> "numpy.ndarray":
     """DLL_ROUT12 for many evaluations at once, as a NumPy float64 array in
@@ -280,12 +291,9 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
                                       _address(values, first, set_stride), set_stride, _address(xv, first, x_stride),
                                       x_stride, _address(flat_res, first, 1), 1)
             return
-        a, b, c = (numpy.zeros(MAX_COMPONENTS) for _ in range(3))
-        for i in range(first, end):
-            one = values.reshape(-1)[i * set_stride:i * set_stride + sizes[i * size_stride] * 3].reshape(-1, 3)
-            a[:len(one)], b[:len(one)], c[:len(one)] = one[:, 0], one[:, 1], one[:, 2]
-            routine(_address(sizes, i, size_stride, 4), a.ctypes.data, b.ctypes.data, c.ctypes.data,
-                    _address(xv, i, x_stride), None, _address(flat_res, i, 1))
+        for i, a, b, c in _one_by_one(values, set_stride, sizes, size_stride, first, end, numpy):
+            routine(_address(sizes, i, size_stride, 4), a, b, c, _address(xv, i, x_stride), None,
+                    _address(flat_res, i, 1))
 
     _spread(flat_res.size, threads, 16384, run_block)
     return res
@@ -333,13 +341,9 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
                                     w_stride, _address(xv, first, x_stride), x_stride, m, k1_used, k2_used,
                                     _address(flat_res, first, 1), 1)
             return
-        a, b, c = (numpy.zeros(MAX_COMPONENTS) for _ in range(3))
-        for i in range(first, end):
-            one = values.reshape(-1)[i * set_stride:i * set_stride + sizes[i * size_stride] * 3].reshape(-1, 3)
-            a[:len(one)], b[:len(one)], c[:len(one)] = one[:, 0], one[:, 1], one[:, 2]
-            routine(_address(sizes, i, size_stride, 4), a.ctypes.data, b.ctypes.data, c.ctypes.data,
-                    _address(wv, i, w_stride), _address(xv, i, x_stride), orders.ctypes.data,
-                    orders.ctypes.data + 4, orders.ctypes.data + 8, _address(flat_res, i, 1))
+        for i, a, b, c in _one_by_one(values, set_stride, sizes, size_stride, first, end, numpy):
+            routine(_address(sizes, i, size_stride, 4), a, b, c, _address(wv, i, w_stride), _address(xv, i, x_stride),
+                    orders.ctypes.data, orders.ctypes.data + 4, orders.ctypes.data + 8, _address(flat_res, i, 1))
 
     # A call at M = 20 takes about 0.1 ms, at M = 0 about 50 ns: the blocks
     # worth a thread shrink with the order.

@@ -208,3 +208,17 @@ def test_without_numpy_only_the_many_functions_need_it(paths):
                           env={**os.environ, "PYTHONPATH": os.environ["QUARRIX_PYTHON_DIR"]})
     assert done.stdout.splitlines() == ["0.7631097637353054", "quarrix's _many functions need NumPy (pip install "
                                         "numpy, or quarrix[many]); the single calls dll_rout and dll_rout12 do not"]
+
+
+def test_without_the_batch_library_the_calls_go_one_by_one(libraries, monkeypatch):
+    """Where Quarrix_batch is missing (an older installation), the same
+    results come from one call per evaluation."""
+    rng = random.Random(11)
+    sets = [random_set(rng, n) for n in (1, 4, 2)]
+    native12 = quarrix.dll_rout12_many(sets, [0.7, 1.9, 2.6], library=libraries[0])
+    native = quarrix.dll_rout_many(sets, 1.5, [0.7, 1.9, 2.6], 5, 1, 1, library=libraries[1])
+    monkeypatch.setattr(quarrix._batch, "_batch_library", lambda library: None)
+    assert [bits(v) for v in quarrix.dll_rout12_many(sets, [0.7, 1.9, 2.6], library=libraries[0])] == \
+        [bits(v) for v in native12]
+    assert [bits(v) for v in quarrix.dll_rout_many(sets, 1.5, [0.7, 1.9, 2.6], 5, 1, 1, library=libraries[1])] == \
+        [bits(v) for v in native]
