@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@
 #include "quarrix/core/bessel/tables.hpp"
 #include "quarrix/core/coefficients/coefficients.hpp"
 #include "quarrix/core/variants/cpu_features.hpp"
+#include "quarrix/Quarrix1_2.h"
+#include "quarrix/Quarrix1_3.h"
+#include "quarrix/quarrix_loader.h"
 #include "quarrix/core/convolution/dll_rout.hpp"
 #include "quarrix/core/numbers/ipow.hpp"
 #include "quarrix/core/series/p1fn.hpp"
@@ -192,6 +196,46 @@ void BM_Rout(benchmark::State& state, quarrix::series_variant variant, bool disp
     }
 }
 
+// ------------------------------------------------------ the exports
+
+// The exported routines of a built library, loaded as a host loads them:
+// this build's, and with QUARRIX_BASELINE_LIBRARY_DIR the libraries of an
+// earlier commit (tools/build_commit_libraries.sh), side by side in one run.
+struct Exports {
+    DLL_ROUT12_FN rout12 = nullptr;
+    DLL_ROUT_FN rout = nullptr;
+};
+
+Exports exports_in(const std::string& folder) {
+    Exports e;
+    char reason[256];
+    e.rout12 = reinterpret_cast<DLL_ROUT12_FN>(
+        quarrix_load_routine((folder + "/libQuarrix1_2.so").c_str(), "DLL_ROUT12", reason, sizeof reason));
+    e.rout = reinterpret_cast<DLL_ROUT_FN>(
+        quarrix_load_routine((folder + "/libQuarrix1_3.so").c_str(), "DLL_ROUT", reason, sizeof reason));
+    return e;
+}
+
+void BM_Rout12Export(benchmark::State& state, DLL_ROUT12_FN rout12) {
+    const auto N = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        double res;
+        rout12(&N, inputs.A.data(), inputs.B.data(), inputs.C.data(), &inputs.X, nullptr, &res);
+        benchmark::DoNotOptimize(res);
+    }
+}
+
+void BM_RoutExport(benchmark::State& state, DLL_ROUT_FN rout) {
+    const auto N = static_cast<std::int32_t>(state.range(0));
+    const auto M = static_cast<std::int32_t>(state.range(1));
+    const std::int32_t K1 = 1, K2 = 2;
+    for (auto _ : state) {
+        double res;
+        rout(&N, inputs.A.data(), inputs.B.data(), inputs.C.data(), &inputs.W, &inputs.X, &M, &K1, &K2, &res);
+        benchmark::DoNotOptimize(res);
+    }
+}
+
 // ------------------------------------------------------------- divisions
 
 // Divisions of the FSUM and coefficient terms of one component's tables up
@@ -325,7 +369,32 @@ benchmark::internal::Benchmark* register_benchmark(const char* name, Arguments&&
         ->ComputeStatistics("min", smallest);
 }
 
+// The exports of this build and, when given, of the baseline, for N = 1,
+// 3, 101 and DLL_ROUT at N = 3 for every order.
+void register_exports() {
+    std::vector<std::pair<std::string, Exports>> builds = {{"export", exports_in(QUARRIX_BUILD_LIBRARY_DIR)}};
+    if (const char* baseline = std::getenv("QUARRIX_BASELINE_LIBRARY_DIR")) {
+        builds.push_back({"baseline", exports_in(baseline)});
+    }
+    for (const auto& [name, e] : builds) {
+        if (e.rout12 == nullptr || e.rout == nullptr) {
+            std::fprintf(stderr, "dll_rout_benchmark: no %s libraries loaded\n", name.c_str());
+            continue;
+        }
+        for (const int n : {1, 3, 101}) {
+            register_benchmark(name_of("DLL_ROUT12/%s/%d", name.c_str(), n).c_str(), BM_Rout12Export, e.rout12)
+                ->Arg(n);
+        }
+        for (const int m : orders) {
+            register_benchmark(name_of("DLL_ROUT/%s/%d/%d", name.c_str(), 3, m).c_str(), BM_RoutExport, e.rout)
+                ->Args({3, m})
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+
 void register_all() {
+    register_exports();
     for (const int n : rout12_sizes) {
         register_benchmark(name_of("DLL_ROUT12/%s/%d", "straightforward", n).c_str(), BM_Rout12Straightforward)
             ->Arg(n);

@@ -58,7 +58,13 @@ void dll_rout12_product_with(series_variant variant, std::int32_t N, const doubl
     *RES = canonical_result(PROD);
 }
 
+// One component has no block of lanes: every variant takes the scalar
+// coefficient then, so the call goes there without asking the table.
 void dll_rout12_product(std::int32_t N, const double* A, const double* B, const double* C, double X, double* RES) {
+    if (N < 2) {
+        *RES = canonical_result(generic::product_of_coefficients(N, A, B, C, X));
+        return;
+    }
     dll_rout12_product_with(active_series_variant(), N, A, B, C, X, RES);
 }
 
