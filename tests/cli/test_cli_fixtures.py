@@ -424,9 +424,16 @@ def test_too_little_memory_is_a_message_never_an_abort(tmp_path):
                                    "--library", LIB12, "--routine", "rout12", "--batch", "--threads", threads,
                                    str(sheet)], capture_output=True, text=True, timeout=300)
             assert done.returncode in (0, 1), (limit_kib, threads, done.returncode, done.stderr[-500:])
-            if done.returncode == 1:
-                assert done.stderr == "quarrix-eval: out of memory (the input is held once as text; a smaller " \
-                                      "input or more memory may do)\n", (limit_kib, threads)
+            if done.returncode == 1:  # one line that says what ran short, no trace of an abort
+                lines = done.stderr.splitlines()
+                assert len(lines) == 1 and lines[0].startswith("quarrix-eval: "), (limit_kib, threads, lines)
+                assert "out of memory" in lines[0] or "cannot load the library" in lines[0], lines
+    below_the_input = subprocess.run(["bash", "-c", "ulimit -v 60000; exec \"$@\" > /dev/null", "limited", EVAL,
+                                      "--library", LIB12, "--routine", "rout12", "--batch", str(sheet)],
+                                     capture_output=True, text=True, timeout=300)
+    assert (below_the_input.returncode, below_the_input.stderr) == (1, "quarrix-eval: out of memory (the input is "
+                                                                       "held once as text; a smaller input or more "
+                                                                       "memory may do)\n")
 
 
 @pytest.mark.skipif(ON_WINDOWS, reason="Linux devices")
