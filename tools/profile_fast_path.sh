@@ -3,7 +3,7 @@
 # spends its time at M = 20.  Links a small driver against the build's core
 # library (its stages are functions of their own: the lane templates and
 # the scalar tables), runs it under perf and prints the share of each.
-# QUARRIX_ISA (sse2, avx2, avx2+fma) chooses the lanes as in the libraries.
+# QUARRIX_ISA (sse2, avx2, avx2+fma, avx512) chooses the lanes as in the libraries.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/linux}
@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 command -v perf >/dev/null || { echo "profile_fast_path.sh needs perf (Debian: linux-perf)" >&2; exit 1; }
 
 cat > "$work/profile.cpp" <<'CPP'
-#include "quarrix/core/series/scalar.hpp"
+#include "quarrix/core/series/series.hpp"
 int main() {
     double Q[21], sum = 0;
     for (int i = 0; i < 3000; ++i) {
