@@ -308,6 +308,18 @@ __attribute__((noinline, target("avx2"))) double four_lane_divisions(long n) {
 
 constexpr long division_trips = 4096;  // 8 division instructions each
 
+__attribute__((noinline, target("avx512f"))) double eight_lane_divisions(long n) {
+    __m512d s0 = _mm512_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    __m512d num = _mm512_set_pd(1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8);
+    const __m512d d = _mm512_set1_pd(720.0), step = _mm512_set1_pd(0.5), c1 = _mm512_set1_pd(1),
+                  c2 = _mm512_set1_pd(2), c3 = _mm512_set1_pd(3), c4 = _mm512_set1_pd(4), c5 = _mm512_set1_pd(5),
+                  c6 = _mm512_set1_pd(6), c7 = _mm512_set1_pd(7);
+    QUARRIX_DIVISION_LOOP(_mm512_add_pd, _mm512_div_pd)
+    const __m512d s = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(s0, s1), _mm512_add_pd(s2, s3)),
+                                    _mm512_add_pd(_mm512_add_pd(s4, s5), _mm512_add_pd(s6, s7)));
+    return _mm512_cvtsd_f64(s);
+}
+
 template <double (*Divisions)(long)>
 void BM_Divisions(benchmark::State& state) {
     volatile long trips = division_trips;  // opaque, so that nothing is folded at compile time
@@ -321,6 +333,10 @@ void BM_Divisions(benchmark::State& state) {
 
 bool has_avx2() {
     return (quarrix::supported_cpu_features() & quarrix::feature_avx2) != 0;
+}
+
+bool has_avx512() {
+    return (quarrix::supported_cpu_features() & quarrix::feature_avx512) != 0;
 }
 
 struct Variant {
@@ -429,6 +445,9 @@ void register_all() {
     if (has_avx2()) {
         register_benchmark("divisions/vdivpd", BM_Divisions<four_lane_divisions>);
     }
+    if (has_avx512()) {
+        register_benchmark("divisions/vdivpd-zmm", BM_Divisions<eight_lane_divisions>);
+    }
 }
 
 // The console output plus the tables of ratios at the end.
@@ -488,6 +507,7 @@ public:
         floor_row(1, "divisions/divsd", name_of("DLL_ROUT/%s/%d/%d", "scalar", 3, 20), divisions);
         floor_row(2, "divisions/divpd", name_of("DLL_ROUT/%s/%d/%d", "sse2", 3, 20), divisions);
         floor_row(4, "divisions/vdivpd", name_of("DLL_ROUT/%s/%d/%d", "avx2", 3, 20), divisions);
+        floor_row(8, "divisions/vdivpd-zmm", name_of("DLL_ROUT/%s/%d/%d", "avx512", 3, 20), divisions);
     }
 
 private:
