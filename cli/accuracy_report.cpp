@@ -4,7 +4,7 @@
 
 namespace quarrix::cli {
 
-quarrix::reference::call reference_call(const Evaluation& e, bool convolution) {
+quarrix::reference::call reference_call(const host_call& e, bool convolution) {
     quarrix::reference::call c;
     c.convolution = convolution;
     c.N = e.n;

@@ -9,7 +9,7 @@
 
 namespace quarrix::cli {
 
-quarrix::reference::call reference_call(const Evaluation& e, bool convolution);
+quarrix::reference::call reference_call(const host_call& e, bool convolution);
 
 // The lines --error prints after RES.
 std::string accuracy_report(const quarrix::reference::accuracy& a);

@@ -21,15 +21,15 @@ namespace quarrix::cli {
 namespace {
 
 // Where each value of a batch record stands: -1 when the column is absent.
-struct BatchColumns {
+struct batch_columns {
     int x = -1, w = -1, m = -1, k1 = -1, k2 = -1;
     int component[max_components][3];
     int component_count = 0;  // components 1..component_count have all three columns
     std::vector<bool> known;  // which fields name a column
 };
 
-BatchColumns columns_of(const csv_record& header, const options& o) {
-    BatchColumns columns;
+batch_columns columns_of(const csv_record& header, const options& o) {
+    batch_columns columns;
     for (auto& triple : columns.component) {
         triple[0] = triple[1] = triple[2] = -1;
     }
@@ -111,8 +111,8 @@ BatchColumns columns_of(const csv_record& header, const options& o) {
 }
 
 // The evaluation of one batch record, or the reason it cannot be made.
-std::optional<std::string> evaluation_of(const csv_record& record, const BatchColumns& columns, const options& o,
-                                         Evaluation& e) {
+std::optional<std::string> evaluation_of(const csv_record& record, const batch_columns& columns, const options& o,
+                                         host_call& e) {
     auto cell = [&](int column) -> const std::string& {
         static const std::string empty;
         return column >= 0 && static_cast<std::size_t>(column) < record.fields.size() ? record.fields[column] : empty;
@@ -192,7 +192,7 @@ std::optional<std::string> evaluation_of(const csv_record& record, const BatchCo
 constexpr std::size_t chunk_records = 1u << 16;
 
 // One chunk's outcomes, reused from chunk to chunk.
-struct ChunkResults {
+struct chunk_results {
     std::vector<int> lines;
     std::vector<std::optional<std::string>> problems;
     std::vector<std::optional<double>> results;
@@ -208,13 +208,13 @@ struct ChunkResults {
 
 // Evaluates records BEGIN.. of DOCUMENT into RESULTS on each thread that
 // runs it; each thread has a record and an evaluation of its own.
-struct ChunkWork {
+struct chunk_work {
     const csv_document& document;
-    const BatchColumns& columns;
+    const batch_columns& columns;
     const options& o;
-    const Routine& routine;
+    const loaded_routine& routine;
     std::size_t begin;
-    ChunkResults& results;
+    chunk_results& results;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> out_of_memory{false};
 
@@ -223,7 +223,7 @@ struct ChunkWork {
     void operator()() {
         try {
             csv_record record;
-            Evaluation evaluation;  // the host's arrays of this thread's calls
+            host_call evaluation;  // the host's arrays of this thread's calls
             for (std::size_t r; (r = next.fetch_add(1)) < results.lines.size() && !out_of_memory.load();) {
                 evaluate(r, record, evaluation);
             }
@@ -232,7 +232,7 @@ struct ChunkWork {
         }
     }
 
-    void evaluate(std::size_t r, csv_record& record, Evaluation& evaluation) {
+    void evaluate(std::size_t r, csv_record& record, host_call& evaluation) {
         document.record(begin + r, record);
         results.lines[r] = record.line;
         results.problems[r] = evaluation_of(record, columns, o, evaluation);
@@ -256,7 +256,7 @@ struct ChunkWork {
 
 // Prints a chunk's rows in input order, its problems on standard error;
 // returns how many records were not evaluated.
-std::size_t print_chunk(const ChunkResults& results, const options& o) {
+std::size_t print_chunk(const chunk_results& results, const options& o) {
     std::size_t failed = 0;
     for (std::size_t r = 0; r < results.lines.size(); ++r) {
         if (results.problems[r]) {
@@ -283,19 +283,19 @@ void evaluate_batch(const options& o, const csv_document& document, void (*addre
     }
     csv_record header;
     document.record(0, header);
-    const BatchColumns columns = columns_of(header, o);
+    const batch_columns columns = columns_of(header, o);
     const std::size_t count = document.record_count() - 1;
-    const Routine routine{o.convolution, address};
+    const loaded_routine routine{o.convolution, address};
     const unsigned usable = usable_processors();
     std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note\n"
                 : o.reference ? "line,mathematics\n"
                               : "line,RES\n");
-    ChunkResults results;
+    chunk_results results;
     std::size_t failed = 0;
     for (std::size_t begin = 0; begin < count; begin += chunk_records) {
         const std::size_t size = std::min(chunk_records, count - begin);
         results.reset(size, o.error);
-        ChunkWork work{document, columns, o, routine, begin + 1, results};
+        chunk_work work{document, columns, o, routine, begin + 1, results};
         const unsigned threads = static_cast<unsigned>(
             std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));
         run_on_threads(threads, work);

@@ -68,7 +68,7 @@ std::string named_value(const char* name, std::int32_t value, origin from, bool 
 // The reason the call cannot be made, if any, after PREFIX: no components,
 // or what the host-side rule (quarrix_index_rule.h) refuses, the value
 // named as the user gave it.
-std::optional<std::string> index_problem(const Evaluation& e, bool convolution, const std::string& prefix,
+std::optional<std::string> index_problem(const host_call& e, bool convolution, const std::string& prefix,
                                          bool batch) {
     if (e.n == 0) {
         return prefix.empty() ? "no components in the input" : prefix + "no components";
@@ -112,7 +112,7 @@ std::string formatted(double value, bool hex) {
     return text;
 }
 
-std::optional<double> Routine::operator()(const Evaluation& e) const {
+std::optional<double> loaded_routine::operator()(const host_call& e) const {
         const std::uint64_t unwritten_bits = 0x7ff4dead0000beefu;  // a signalling NaN: no call writes it
         double res;
         std::memcpy(&res, &unwritten_bits, sizeof res);

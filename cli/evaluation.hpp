@@ -22,7 +22,7 @@ inline constexpr int max_order = QUARRIX_MAX_ORDER;
 enum class origin { option, column, fallback };
 
 // One call's arguments, in the host's arrays of 101 elements.
-struct Evaluation {
+struct host_call {
     int line = 0;
     std::int32_t n = 0;
     std::vector<double> a = std::vector<double>(max_components, 0.0);
@@ -49,15 +49,15 @@ number_syntax syntax_of(const options& o);
 
 // The reason the call cannot be made, if any, after PREFIX; BATCH names
 // M, K1 and K2 as columns where they came from one.
-std::optional<std::string> index_problem(const Evaluation& e, bool convolution, const std::string& prefix,
+std::optional<std::string> index_problem(const host_call& e, bool convolution, const std::string& prefix,
                                          bool batch);
 
-struct Routine {
+struct loaded_routine {
     bool convolution;
     void (*address)(void);
 
     // RES, or nullopt when the library left it unwritten.
-    std::optional<double> operator()(const Evaluation& e) const;
+    std::optional<double> operator()(const host_call& e) const;
 };
 
 // RES as printed: 17 significant digits, or the bit pattern; a NaN or an

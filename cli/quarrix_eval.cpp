@@ -48,7 +48,7 @@ bool names_the_component_columns(const csv_record& record) {
 }
 
 // The components of the document, one record each, into E.
-void read_components(const csv_document& document, const options& o, Evaluation& e) {
+void read_components(const csv_document& document, const options& o, host_call& e) {
     static const char* const column_names[3] = {"A", "B", "C"};
     csv_record record;
     std::size_t first = 0;
@@ -83,7 +83,7 @@ void read_components(const csv_document& document, const options& o, Evaluation&
 }
 
 void evaluate_once(const options& o, const csv_document& document, void (*address)(void)) {
-    Evaluation e;
+    host_call e;
     read_components(document, o, e);
     e.x = *o.x;
     e.w = o.w.value_or(1.0);
@@ -96,7 +96,7 @@ void evaluate_once(const options& o, const csv_document& document, void (*addres
     if (auto problem = index_problem(e, o.convolution, "", false)) {
         fail(*problem);
     }
-    const Routine routine{o.convolution, address};
+    const loaded_routine routine{o.convolution, address};
     const std::optional<double> res = routine(e);
     if (!res) {
         fail("the library did not write RES (an index error, reported above)");
