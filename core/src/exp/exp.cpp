@@ -414,13 +414,6 @@ double round_scaled(const fixed_point& s, int k) {
     return double_of((static_cast<std::uint64_t>(k + 1022) << 52) + significand);
 }
 
-}  // namespace
-
-namespace exp_detail {
-
-}  // namespace exp_detail
-
-namespace {
 
 inline exp_detail::quick_sum quick_sum_without_fma(double x) {
     const reduction n = reduce(x);

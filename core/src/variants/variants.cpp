@@ -74,6 +74,4 @@ series_variant series_variant_for(std::int32_t M) {
 
 const char* series_variant_name(series_variant variant) { return variant_of(variant).name; }
 
-bool exp_uses_fma() { return (active_cpu_features() & feature_fma) != 0; }
-
 }  // namespace quarrix

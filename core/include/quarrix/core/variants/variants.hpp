@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <span>
 
+#include "quarrix/core/variants/cpu_features.hpp"
+
 namespace quarrix {
 
 enum class series_variant { scalar_tables, sse2_lanes, avx2_lanes, avx512_lanes };
@@ -59,7 +61,8 @@ series_variant series_variant_for(std::int32_t M);
 const char* series_variant_name(series_variant variant);
 
 // Whether the exponential takes its fused multiply-add path: where the
-// processor has FMA and QUARRIX_ISA does not refuse it.
-bool exp_uses_fma();
+// processor has FMA and QUARRIX_ISA does not refuse it.  Inline: every
+// exponential asks it, and it is one load of the detected features.
+inline bool exp_uses_fma() { return (active_cpu_features() & feature_fma) != 0; }
 
 }  // namespace quarrix
