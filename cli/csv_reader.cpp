@@ -213,6 +213,7 @@ std::optional<csv_error> scan_record(const std::string& text, char delimiter, cu
         out->line = record_line;
         out->quoted.clear();
     }
+    const bool keep = out != nullptr;  // the checking scan builds no field
     std::string scratch;
     for (;;) {
         std::string& field = out != nullptr && field_count < out->fields.size() ? out->fields[field_count] : scratch;
@@ -231,16 +232,16 @@ std::optional<csv_error> scan_record(const std::string& text, char delimiter, cu
                 }
                 const char c = text[at.pos];
                 if (c == '"' && at.pos + 1 < text.size() && text[at.pos + 1] == '"') {
-                    field.push_back('"');
+                    if (keep) field.push_back('"');
                     at.pos += 2;
                 } else if (c == '"') {
                     ++at.pos;
                     break;
                 } else if (is_line_end(c)) {
-                    field.push_back('\n');
+                    if (keep) field.push_back('\n');
                     consume_line_end(text, at);
                 } else {
-                    field.push_back(c);
+                    if (keep) field.push_back(c);
                     ++at.pos;
                 }
                 empty = false;
@@ -260,14 +261,16 @@ std::optional<csv_error> scan_record(const std::string& text, char delimiter, cu
             while (end > begin && is_blank(text[end - 1], delimiter)) {
                 --end;
             }
-            field.assign(text, begin, end - begin);
+            if (keep) {
+                field.assign(text, begin, end - begin);
+            }
             empty = end == begin;
         }
         all_empty = all_empty && empty;
         if (at.pos - start > max_record_bytes) {
             return csv_error{record_line, "the line is longer than " + std::to_string(max_record_bytes) + " bytes"};
         }
-        if (out != nullptr) {
+        if (keep) {
             if (field_count == out->fields.size()) {
                 out->fields.push_back(std::move(field));
             }
@@ -279,7 +282,7 @@ std::optional<csv_error> scan_record(const std::string& text, char delimiter, cu
             continue;
         }
         consume_line_end(text, at);
-        if (out != nullptr) {
+        if (keep) {
             out->fields.resize(field_count);
         }
         return std::nullopt;

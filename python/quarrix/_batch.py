@@ -10,10 +10,11 @@ from __future__ import annotations
 
 import concurrent.futures
 import ctypes
+import operator
 import os
 from typing import TYPE_CHECKING, Any, Optional
 
-from ._checks import checked_orders, checked_triples, order, real
+from ._checks import checked_orders, checked_triples, is_boolean, order, real
 from ._limits import MAX_COMPONENTS
 from ._loader import Library, file_name, find_library, library_for
 
@@ -40,13 +41,14 @@ def _usable_processors() -> int:
 
 def _checked_threads(threads: Any) -> Optional[int]:
     """THREADS as given: None (the processors this process may use) or an
-    int of at least 1; a bool, a float or anything else is refused."""
+    integer of at least 1; a bool, a float or anything else is refused."""
     if threads is None:
         return None
-    if isinstance(threads, bool) or not isinstance(threads, int) and not hasattr(threads, "__index__"):
-        raise ValueError(f"threads must be an integer of at least 1 or None, not {threads!r}")
-    count = int(threads.__index__()) if not isinstance(threads, int) else threads
-    if count < 1:
+    try:
+        count = None if is_boolean(threads) else operator.index(threads)
+    except TypeError:
+        count = None
+    if count is None or count < 1:
         raise ValueError(f"threads must be an integer of at least 1 or None, not {threads!r}")
     return count
 
@@ -153,7 +155,7 @@ def _component_sets(component_sets: Any, numpy) -> _Sets:
         triples = checked_triples(component_sets)
         values = numpy.zeros((max(len(triples), 1), 3))
         values[:len(triples)] = triples
-        return _Sets(values[:max(len(triples), 1)], numpy.array(len(triples), dtype=numpy.int32))
+        return _Sets(values, numpy.array(len(triples), dtype=numpy.int32))
     sets = [checked_triples(one) for one in component_sets]
     widest = max([len(one) for one in sets] + [1])
     values = numpy.zeros((len(sets), widest, 3))

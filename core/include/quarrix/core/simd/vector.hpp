@@ -1,5 +1,5 @@
 // Binary64 vector lanes: Lanes values side by side (2 with SSE2, 4 with
-// AVX2) in GCC's vector types, and the few operations the lane forms of
+// AVX2, 8 with AVX-512) in GCC's vector types, and the few operations the lane forms of
 // every family share.  Each lane gets exactly the binary64 operation the
 // scalar code applies to its value, so lanes change which values share an
 // instruction, never a result.
@@ -103,16 +103,18 @@ inline vec<Lanes> magnitude(vec<Lanes> v) {
 template <int Lanes, class Bits>
 inline int lane_bits(Bits m) {
     static_assert(sizeof(Bits) == sizeof(vec<Lanes>), "one 64-bit integer per lane");
-    vec<Lanes> v;
-    std::memcpy(&v, &m, sizeof v);
     if constexpr (Lanes == 8) {
         __m512i bits;
         std::memcpy(&bits, &m, sizeof bits);
         return _mm512_movepi64_mask(bits);  // the lanes' sign bits (AVX-512DQ)
-    } else if constexpr (Lanes == 4) {
-        return _mm256_movemask_pd(v);
     } else {
-        return _mm_movemask_pd(v);
+        vec<Lanes> v;
+        std::memcpy(&v, &m, sizeof v);
+        if constexpr (Lanes == 4) {
+            return _mm256_movemask_pd(v);
+        } else {
+            return _mm_movemask_pd(v);
+        }
     }
 }
 

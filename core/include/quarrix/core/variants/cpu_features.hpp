@@ -48,7 +48,8 @@ inline int active_cpu_features() {
 int supported_cpu_features();
 
 // The name of a feature set, as QUARRIX_ISA spells it: "sse2", "avx2",
-// "avx2+fma" (or "sse2+fma", which QUARRIX_ISA does not offer).
+// "avx2+fma", "avx512" (or "sse2+fma" and "avx512 without fma", which
+// QUARRIX_ISA does not offer).
 const char* cpu_features_name(int features);
 
 // The feature set a QUARRIX_ISA value names, or -1 for a value that names

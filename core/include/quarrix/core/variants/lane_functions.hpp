@@ -1,8 +1,8 @@
 // The lane evaluations of each instruction set (variants/lanes_sse2.cpp,
 // variants/lanes_avx2.cpp, variants/lanes_avx512.cpp), all with the bits of
 // the scalar ones.  The AVX2 and AVX-512 functions may run only where
-// active_cpu_features() reports them; on targets other than x86-64 they are
-// the SSE2 ones.
+// active_cpu_features() reports them; on targets other than x86 they are the
+// SSE2 ones.
 #pragma once
 
 #include <cstdint>
