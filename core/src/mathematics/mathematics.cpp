@@ -1,0 +1,50 @@
+// Double-double first, the wide precision where its bound is not enough.
+#include "quarrix/core/mathematics/mathematics.hpp"
+
+#include <cmath>
+
+#include "quarrix/core/mathematics/double_double.hpp"
+#include "quarrix/core/mathematics/evaluate.hpp"
+#include "quarrix/core/mathematics/wide.hpp"
+
+namespace quarrix::mathematics {
+
+namespace {
+
+template <class Real>
+result rounded(const tracked<Real>& exact_value) {
+    result r;
+    r.value = precision<Real>::to_double(exact_value.value);
+    r.bound = relative_bound_of_binary64(exact_value, r.value);
+    r.bits = precision<Real>::bits;
+    return r;
+}
+
+// Double-double, and the wide precision where that is not enough.
+template <class Evaluation>
+result evaluated(const Evaluation& evaluation) {
+    const result fast = rounded(evaluation(double_double{}));
+    if (fast.bound <= target_relative_bound) {
+        return fast;
+    }
+    result wide;
+    try {
+        wide = rounded(evaluation(wide_real{}));
+    } catch (...) {  // Boost's own range errors: no value from this precision
+        return fast;
+    }
+    return wide.bound <= fast.bound || std::isnan(fast.bound) ? wide : fast;
+}
+
+}  // namespace
+
+result evaluate_dll_rout12(std::int32_t N, const double* A, const double* B, const double* C, double X) {
+    return evaluated([&](auto real) { return dll_rout12<decltype(real)>(N, A, B, C, X); });
+}
+
+result evaluate_dll_rout(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
+                         std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    return evaluated([&](auto real) { return dll_rout<decltype(real)>(N, A, B, C, W, X, M, K1, K2); });
+}
+
+}  // namespace quarrix::mathematics

@@ -1,0 +1,69 @@
+/* The evaluator of the mathematics: the value that DLL_ROUT12 and DLL_ROUT
+ * stand for (the same formulas with exact modified Bessel functions and
+ * exact pi and sqrt 2), as binary64, with a bound on its relative error
+ * against that exact value.  A library of its own (Quarrix_math); the two
+ * routine libraries keep their bits and do not link it.
+ *
+ * Arguments by value, the arrays as DLL_ROUT12 and DLL_ROUT read them (the
+ * components 1..N, and K1, K2 for DLL_ROUT with M >= 0).  The index rules
+ * are the routines': N at most 101; M at most 20; with M >= 0, K1 and K2 in
+ * 1..101.  A call that breaks one returns its QUARRIX_MATH_* code and
+ * writes nothing; otherwise it returns 0 and writes *value and *bound.
+ *
+ * *bound is never below the true relative error of *value.  Every value
+ * meets 1e-14 (QUARRIX_MATH_TARGET_BOUND) unless its bound says that it
+ * cannot: a result near zero against its terms, an argument beyond the
+ * evaluator's reach, intermediate values near the ends of the binary64
+ * range.  An infinite bound: not even the magnitude is known.  Outside the
+ * domain (A < 0, C < 0, B = 0, X <= 0, anything not finite) the mathematics
+ * has no real value: *value is NaN and *bound infinite.  A = 0 or C = 0
+ * gives a zero coefficient, exactly (bound 0); a singled-out component
+ * with C = 0 has no finite series: NaN.
+ *
+ * Thread-safe: no state, no allocation outside the call's own stack and
+ * its wide evaluation; the floating-point environment is set for the
+ * call and the caller's given back. */
+#ifndef QUARRIX_MATH_H
+#define QUARRIX_MATH_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QUARRIX_MATH_TARGET_BOUND 1e-14
+
+enum quarrix_math_status {
+    QUARRIX_MATH_OK = 0,
+    QUARRIX_MATH_TOO_MANY_COMPONENTS = 1, /* N above 101 */
+    QUARRIX_MATH_ORDER_OUTSIDE = 2,       /* M above 20 */
+    QUARRIX_MATH_K1_OUTSIDE = 3,          /* M >= 0 and K1 outside 1..101 */
+    QUARRIX_MATH_K2_OUTSIDE = 4           /* M >= 0 and K2 outside 1..101 */
+};
+
+/* The value, its bound, and the precision that gave it: 106 bits
+ * (double-double) or 256 (the wide evaluation, where 106 fell short). */
+typedef struct {
+    double value;
+    double bound;
+    int32_t bits;
+} quarrix_math_result;
+
+int quarrix_math_dll_rout12(int32_t n, const double* a, const double* b, const double* c, double x, double* value,
+                            double* bound);
+
+int quarrix_math_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x, int32_t m,
+                          int32_t k1, int32_t k2, double* value, double* bound);
+
+int quarrix_math_evaluate_dll_rout12(int32_t n, const double* a, const double* b, const double* c, double x,
+                                     quarrix_math_result* out);
+
+int quarrix_math_evaluate_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x,
+                                   int32_t m, int32_t k1, int32_t k2, quarrix_math_result* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
