@@ -1,5 +1,5 @@
-// --error and --reference: the call handed to the reference (exact Bessel
-// functions, 100 digits), and how its verdict is printed.
+// --error, --math and --reference: the call handed to the reference and
+// the evaluator of the mathematics, and how their answers are printed.
 #pragma once
 
 #include <string>
@@ -10,6 +10,19 @@
 namespace quarrix::cli {
 
 quarrix::reference::call reference_call(const host_call& e, bool convolution);
+
+// --error's assessment: quick, or with the split (--split).
+quarrix::reference::accuracy assessment(const host_call& e, bool convolution, bool split, double res);
+
+// --math: the evaluator's value and bound.
+struct mathematics_answer {
+    double value = 0.0;
+    double bound = 0.0;
+};
+mathematics_answer mathematics_of(const host_call& e, bool convolution);
+
+// A relative error bound as printed: 3 significant digits, "inf" for none.
+std::string bound_text(double bound);
 
 // The lines --error prints after RES.
 std::string accuracy_report(const quarrix::reference::accuracy& a);

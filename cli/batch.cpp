@@ -196,7 +196,7 @@ struct chunk_results {
     std::vector<int> lines;
     std::vector<std::optional<std::string>> problems;
     std::vector<std::optional<double>> results;
-    std::vector<std::string> accuracies;  // with --error only
+    std::vector<std::string> accuracies;  // --error: the accuracy columns; --math: the bound
 
     void reset(std::size_t count, bool with_accuracy) {
         lines.assign(count, 0);
@@ -245,8 +245,11 @@ struct chunk_work {
         }
 #if defined(QUARRIX_HAVE_REFERENCE)
         else if (o.error) {
-            results.accuracies[r] =
-                accuracy_columns(quarrix::reference::assess(reference_call(evaluation, o.convolution), *results.results[r]));
+            results.accuracies[r] = accuracy_columns(assessment(evaluation, o.convolution, o.split, *results.results[r]));
+        } else if (o.mathematics) {
+            const mathematics_answer answer = mathematics_of(evaluation, o.convolution);
+            results.results[r] = answer.value;
+            results.accuracies[r] = bound_text(answer.bound);
         } else if (o.reference) {
             results.results[r] = quarrix::reference::mathematics_value(reference_call(evaluation, o.convolution));
         }
@@ -263,11 +266,11 @@ std::size_t print_chunk(const chunk_results& results, const options& o) {
             ++failed;
             std::fflush(stdout);
             std::fprintf(stderr, "quarrix-eval: %s\n", results.problems[r]->c_str());
-            std::printf("%d,%s\n", results.lines[r], o.error ? ",,,,," : "");
+            std::printf("%d,%s\n", results.lines[r], o.error ? ",,,,," : o.mathematics ? "," : "");
             continue;
         }
         std::printf("%d,%s", results.lines[r], formatted(*results.results[r], o.hex).c_str());
-        if (o.error) {
+        if (o.error || o.mathematics) {
             std::printf(",%s", results.accuracies[r].c_str());
         }
         std::printf("\n");
@@ -288,13 +291,14 @@ void evaluate_batch(const options& o, const csv_document& document, void (*addre
     const loaded_routine routine{o.convolution, address};
     const unsigned usable = usable_processors();
     std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note\n"
+                : o.mathematics ? "line,value,bound\n"
                 : o.reference ? "line,mathematics\n"
                               : "line,RES\n");
     chunk_results results;
     std::size_t failed = 0;
     for (std::size_t begin = 0; begin < count; begin += chunk_records) {
         const std::size_t size = std::min(chunk_records, count - begin);
-        results.reset(size, o.error);
+        results.reset(size, o.error || o.mathematics);
         chunk_work work{document, columns, o, routine, begin + 1, results};
         const unsigned threads = static_cast<unsigned>(
             std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));

@@ -76,14 +76,25 @@ options:
                          then separated by ';' or a tab
   --allow-nonfinite      take nan, inf and -inf as numbers
   --hex                  print RES as its bit pattern instead of 17 digits
+  --math                 print the mathematics RES stands for instead of
+                         RES (exact Bessel functions; 17 digits, or its bits
+                         with --hex) and on a second line "relative error
+                         bound: B", never below its true error (in --batch:
+                         line,value,bound)
   --error                how many digits of RES are right: the value of the
-                         mathematics RES approximates (exact Bessel
-                         functions, 100 digits), the correct digits of RES
-                         against it, and their split into the approximation
-                         of the specified steps and the binary64 rounding;
-                         says in words when RES is not meaningful (in
-                         --batch as columns, see below)
-  --reference            print the mathematics' value instead of RES
+                         mathematics RES approximates (as --math gives it),
+                         the correct digits of RES against it and its
+                         bound; says in words when RES is not meaningful:
+                         the wrong sign, off by more than a factor of 2, or
+                         less than 1 correct digit (in --batch as columns,
+                         see below)
+  --split                with --error, also split RES's error into the
+                         approximation of the specified steps and the
+                         binary64 rounding (both in 100 digits: 0.1 to 1 s
+                         per evaluation at M = 20)
+  --reference            print the mathematics' value in 100 digits' working
+                         precision instead of RES (slow; --math is the fast
+                         way)
   --library FILE         the library file to load (a bare name is a file in
                          the working directory); default: Quarrix1_3 or
                          Quarrix1_2 from $QUARRIX_LIBRARY_DIR, beside this
@@ -140,7 +151,7 @@ std::string version_text() {
 const char* const valued_options[] = {"--routine", "--library", "--x", "--w", "--m", "--k1", "--k2",
                                       "--threads", "--delimiter"};
 const char* const flag_options[] = {"--batch", "--header", "--no-header", "--decimal-comma", "--allow-nonfinite",
-                                    "--hex", "--error", "--reference"};
+                                    "--hex", "--error", "--split", "--reference", "--math"};
 
 template <std::size_t count>
 bool listed(const std::string& name, const char* const (&list)[count]) {
@@ -274,15 +285,23 @@ options parse_options(const std::vector<std::string>& arguments) {
     }
     o.allow_nonfinite = has("--allow-nonfinite");
     o.hex = has("--hex");
-    for (const char* name : {"--error", "--reference"}) {
+    for (const char* name : {"--error", "--split", "--reference", "--math"}) {
         if (has(name)) {
 #if defined(QUARRIX_HAVE_REFERENCE)
-            (std::string(name) == "--error" ? o.error : o.reference) = true;
+            const std::string given = name;
+            (given == "--error" ? o.error : given == "--split" ? o.split : given == "--math" ? o.mathematics
+                                                                                           : o.reference) = true;
 #else
             fail(std::string(name) + " needs the reference (Boost.Math), which this build does not have",
                  exit_usage);
 #endif
         }
+    }
+    if (o.split && !o.error) {
+        usage_error("--split goes with --error");
+    }
+    if (o.mathematics + o.error + o.reference > 1) {
+        usage_error("--math, --error and --reference each print something else: give one of them");
     }
     if (!o.convolution) {
         for (const char* name : {"--w", "--m", "--k1", "--k2"}) {

@@ -31,7 +31,9 @@ struct options {
     bool allow_nonfinite = false;
     bool hex = false;
     bool error = false;
+    bool split = false;      // --error also splits RES's error (the steps in 100 digits)
     bool reference = false;
+    bool mathematics = false;  // --math: the evaluator's value and bound instead of RES
 };
 
 // ARGUMENTS as the program received them (ARGUMENTS[0] its name).

@@ -102,6 +102,13 @@ void evaluate_once(const options& o, const csv_document& document, void (*addres
         fail("the library did not write RES (an index error, reported above)");
     }
 #if defined(QUARRIX_HAVE_REFERENCE)
+    if (o.mathematics) {
+        const mathematics_answer answer = mathematics_of(e, o.convolution);
+        std::printf("%s\nrelative error bound: %s\n", formatted(answer.value, o.hex).c_str(),
+                    bound_text(answer.bound).c_str());
+        finish_output();
+        return;
+    }
     if (o.reference) {
         std::printf("%s\n",
                     formatted(quarrix::reference::mathematics_value(reference_call(e, o.convolution)), o.hex).c_str());
@@ -112,7 +119,7 @@ void evaluate_once(const options& o, const csv_document& document, void (*addres
     std::printf("%s\n", formatted(*res, o.hex).c_str());
 #if defined(QUARRIX_HAVE_REFERENCE)
     if (o.error) {
-        std::fputs(accuracy_report(quarrix::reference::assess(reference_call(e, o.convolution), *res)).c_str(), stdout);
+        std::fputs(accuracy_report(assessment(e, o.convolution, o.split, *res)).c_str(), stdout);
     }
 #endif
     finish_output();

@@ -4,6 +4,8 @@
 // round to nearest and kept subnormals) and gives the caller's back.
 #include "quarrix/quarrix_math.h"
 
+#include <algorithm>
+
 #include "floating_point_scope.hpp"
 #include "quarrix/core/mathematics/mathematics.hpp"
 #include "quarrix/core/numbers/limits.hpp"
@@ -87,4 +89,78 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_dll_rout(int32_t n, const double
         *bound = r.bound;
     }
     return status;
+}
+
+namespace {
+
+// One evaluation's components as the host's arrays.
+struct component_arrays {
+    double a[quarrix::max_components], b[quarrix::max_components], c[quarrix::max_components];
+
+    void fill(int32_t n, const double* rows) {
+        for (int32_t i = 0; i < n; ++i) {
+            a[i] = rows[3 * i];
+            b[i] = rows[3 * i + 1];
+            c[i] = rows[3 * i + 2];
+        }
+    }
+};
+
+int32_t largest_size(int64_t count, const int32_t* sizes, int64_t size_stride) {
+    int32_t largest = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        largest = std::max(largest, sizes[i * size_stride]);
+    }
+    return largest;
+}
+
+}  // namespace
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout12_many(int64_t count, const int32_t* sizes, int64_t size_stride,
+                                                            const double* values, int64_t set_stride, const double* x,
+                                                            int64_t x_stride, double* value_out, double* bound_out) {
+    const int status = rout12_status(largest_size(count, sizes, size_stride));
+    if (status != QUARRIX_MATH_OK) {
+        return status;
+    }
+    const quarrix::dll::floating_point_scope scope;
+    component_arrays arrays;
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t n = sizes[i * size_stride];
+        arrays.fill(n, values + i * set_stride);
+        const quarrix::mathematics::result r =
+            quarrix::mathematics::evaluate_dll_rout12(n, arrays.a, arrays.b, arrays.c, x[i * x_stride]);
+        value_out[i] = r.value;
+        bound_out[i] = r.bound;
+    }
+    return QUARRIX_MATH_OK;
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout_many(int64_t count, const int32_t* sizes, int64_t size_stride,
+                                                          const double* values, int64_t set_stride, const double* w,
+                                                          int64_t w_stride, const double* x, int64_t x_stride,
+                                                          int32_t m, int32_t k1, int32_t k2, double* value_out,
+                                                          double* bound_out) {
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t n = sizes[i * size_stride];
+        const int status = rout_status(n, m, k1, k2);
+        if (status != QUARRIX_MATH_OK) {
+            return status;
+        }
+        // The K's must be among the components each evaluation holds.
+        if (m >= 0 && (k1 > n || k2 > n)) {
+            return k1 > n ? QUARRIX_MATH_K1_OUTSIDE : QUARRIX_MATH_K2_OUTSIDE;
+        }
+    }
+    const quarrix::dll::floating_point_scope scope;
+    component_arrays arrays;
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t n = sizes[i * size_stride];
+        arrays.fill(n, values + i * set_stride);
+        const quarrix::mathematics::result r = quarrix::mathematics::evaluate_dll_rout(
+            n, arrays.a, arrays.b, arrays.c, w[i * w_stride], x[i * x_stride], m, k1, k2);
+        value_out[i] = r.value;
+        bound_out[i] = r.bound;
+    }
+    return QUARRIX_MATH_OK;
 }

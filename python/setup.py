@@ -22,7 +22,7 @@ from wheel.bdist_wheel import bdist_wheel
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 LIBRARIES = ["Quarrix1_2", "Quarrix1_3", "Quarrix_batch"]  # Quarrix_batch: the _many functions' loops
-OPTIONAL = ["Quarrix_reference"]  # accuracy() and reference(); built where Boost's headers are
+OPTIONAL = ["Quarrix_reference", "Quarrix_math"]  # accuracy(), reference() and math_*(); built where Boost's headers are
 
 
 def file_name(name):

@@ -33,7 +33,8 @@ if [ -n "$toolchain" ]; then
         cp "$build/lib/$library.dll.a" "$stage/lib/"
         cp "$root/dll1p${library#Quarrix1_}/$library.$platform.def" "$stage/$folder/$library.def"
     done
-    cp "$build/bin/quarrix-eval.exe" "$build/bin/Quarrix_reference.dll" "$build/bin/Quarrix_batch.dll" "$stage/$folder/"
+    cp "$build/bin/quarrix-eval.exe" "$build/bin/Quarrix_reference.dll" "$build/bin/Quarrix_batch.dll" \
+        "$build/bin/Quarrix_math.dll" "$stage/$folder/"
     cp "$root"/include/quarrix/*.h "$stage/include/quarrix/"
     cp "$root"/python/quarrix/*.py "$stage/python/quarrix/"
     cp "$root/vba/Quarrix.bas" "$stage/vba/"

@@ -62,6 +62,22 @@ int quarrix_math_evaluate_dll_rout12(int32_t n, const double* a, const double* b
 int quarrix_math_evaluate_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x,
                                    int32_t m, int32_t k1, int32_t k2, quarrix_math_result* out);
 
+/* Many evaluations in one call (the Python package's math_*_many): for
+ * i = 0..count-1, evaluation i has N = sizes[i * size_stride] components,
+ * stored as (A, B, C) rows from values + i * set_stride (doubles), X =
+ * x[i * x_stride] (and W = w[i * w_stride]); its value and bound go to
+ * value_out[i] and bound_out[i].  The orders are checked once (as the
+ * single calls check them, with every N); a broken rule returns its code
+ * and writes nothing.  A stride of 0 serves every evaluation with one
+ * value. */
+int quarrix_math_rout12_many(int64_t count, const int32_t* sizes, int64_t size_stride, const double* values,
+                             int64_t set_stride, const double* x, int64_t x_stride, double* value_out,
+                             double* bound_out);
+
+int quarrix_math_rout_many(int64_t count, const int32_t* sizes, int64_t size_stride, const double* values,
+                           int64_t set_stride, const double* w, int64_t w_stride, const double* x, int64_t x_stride,
+                           int32_t m, int32_t k1, int32_t k2, double* value_out, double* bound_out);
+
 #ifdef __cplusplus
 }
 #endif

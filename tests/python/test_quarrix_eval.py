@@ -66,6 +66,14 @@ def test_error_report_against_the_mathematics(paths):
     assert status == 0, err
     assert out.splitlines() == [
         "24.626541272352096",
+        "mathematics: 24.626540882013174",
+        "correct digits: 7.8 (RES against the mathematics)",
+        "relative error bound of the mathematics: 4.11e-17",
+    ]
+    status, out, err = run_eval(paths, args + ["--split"], GOOD)
+    assert status == 0, err
+    assert out.splitlines() == [
+        "24.626541272352096",
         "mathematics: 24.626540882013172917",
         "correct digits: 7.8 (RES against the mathematics)",
         "approximation: 7.8 digits (the specified steps, in 100 digits, against the mathematics)",

@@ -2,6 +2,7 @@
 #include "quarrix/core/mathematics/mathematics.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "quarrix/core/mathematics/double_double.hpp"
 #include "quarrix/core/mathematics/evaluate.hpp"
@@ -36,14 +37,36 @@ result evaluated(const Evaluation& evaluation) {
     return wide.bound <= fast.bound || std::isnan(fast.bound) ? wide : fast;
 }
 
+bool component_real(const double* A, const double* B, const double* C, double X, std::int32_t i) {
+    return quantities_of<double_double>(A[i - 1], B[i - 1], C[i - 1], X).real;
+}
+
+// Out of the domain the mathematics has no real value in any precision.
+const result no_real_value{std::nan(""), std::numeric_limits<double>::infinity(), precision<double_double>::bits};
+
 }  // namespace
 
 result evaluate_dll_rout12(std::int32_t N, const double* A, const double* B, const double* C, double X) {
+    for (std::int32_t i = 1; i <= N; ++i) {
+        if (!component_real(A, B, C, X, i)) {
+            return no_real_value;
+        }
+    }
     return evaluated([&](auto real) { return dll_rout12<decltype(real)>(N, A, B, C, X); });
 }
 
 result evaluate_dll_rout(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
                          std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    if (M >= 0) {
+        for (std::int32_t i = 1; i <= N; ++i) {
+            if (!component_real(A, B, C, X, i)) {
+                return no_real_value;
+            }
+        }
+        if (!component_real(A, B, C, X, K1) || !component_real(A, B, C, X, K2) || !std::isfinite(W)) {
+            return no_real_value;
+        }
+    }
     return evaluated([&](auto real) { return dll_rout<decltype(real)>(N, A, B, C, W, X, M, K1, K2); });
 }
 

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "quarrix/core/mathematics/double_double.hpp"
+#include "quarrix/core/mathematics/evaluate.hpp"
+#include "quarrix/core/mathematics/mathematics.hpp"
 #include "quarrix/core/numbers/sqrt.hpp"
 
 namespace quarrix::reference {
@@ -80,22 +83,27 @@ struct bessel_error {
 
 // The largest relative error of a scaled Bessel value RES was formed
 // from: the approximation the steps apply at the binary64 Z that RES used
-// (so on RES's side of every switch), against the exact value there.
+// (so on RES's side of every switch), in 100 digits, against the exact
+// value there (the evaluator's, to about 100 bits).
 bessel_error worst_bessel_error(const call& c) {
+    using mathematics::double_double;
     bessel_error worst;
     for (const bessel_use& use : bessel_uses(c)) {
         const double z64 = binary64_bessel_argument(c, use.component);
         if (!std::isfinite(z64) || !(z64 > 0)) {
             continue;
         }
+        mathematics::tracked<double_double> exact[2 * max_order + 2];
+        if (!mathematics::scaled_bessel_values(mathematics::exact<double_double>(z64), use.top_order, exact)) {
+            continue;
+        }
         for (std::int32_t nu = 0; nu <= use.top_order; ++nu) {
             const steps_real approximate = generic::besselscaled(nu, static_cast<steps_real>(z64));
-            const mathematics_real exact = generic::scaled_bessel_value(nu, static_cast<mathematics_real>(z64));
-            if (exact == 0 || !boost::multiprecision::isfinite(exact)) {
+            const steps_real value = static_cast<steps_real>(exact[nu].value.hi) + exact[nu].value.lo;
+            if (value == 0 || !boost::multiprecision::isfinite(value)) {
                 continue;
             }
-            const double relative = static_cast<double>(
-                boost::multiprecision::fabs((static_cast<mathematics_real>(approximate) - exact) / exact));
+            const double relative = static_cast<double>(boost::multiprecision::fabs((approximate - value) / value));
             if (relative > worst.relative) {
                 worst = {relative, nu, use.component, z64};
             }
@@ -134,6 +142,49 @@ Number evaluate(const call& c) {
     return dll_rout12<Number>(c.N, c.A, c.B, c.C, c.X);
 }
 
+// Whether RES means anything, decided from its measured error against the
+// mathematics: NaN, the wrong sign, off by more than a factor of 2, or less
+// than 1 correct digit is not meaningful; a poor scaled Bessel value of the
+// steps, when there is one, is then named as the cause.
+void judge(accuracy& a, const mathematics_real& mathematics, double res) {
+    std::vector<std::string> reasons;
+    const mathematics_real res_wide = res;
+    if (!boost::multiprecision::isfinite(mathematics) || std::isnan(res)) {
+        reasons.push_back(std::isnan(res) ? "RES is NaN" : "the mathematics has no finite value here");
+    } else if (mathematics != 0) {
+        const mathematics_real ratio = res_wide / mathematics;
+        if (ratio < 0) {
+            reasons.push_back("RES has the wrong sign (the mathematics gives " + text_of(mathematics, 6) + ")");
+        } else if (ratio > 2 || ratio < 0.5) {
+            reasons.push_back("RES is off by a factor of " +
+                              formatted("%.3g", static_cast<double>(ratio > 1 ? ratio : 1 / ratio)) +
+                              " (the mathematics gives " + text_of(mathematics, 6) + ")");
+        } else if (a.total_digits < 1.0) {
+            reasons.push_back("RES has less than 1 correct digit (" + formatted("%.2g", a.total_digits) + ")");
+        }
+    } else if (res != 0) {
+        reasons.push_back("the mathematics is 0 and RES is not");
+    }
+    if (reasons.empty()) {
+        return;
+    }
+    if (a.worst_bessel_error > 1e-6) {
+        reasons.push_back(formatted("a scaled Bessel value the steps use is off by %.2g", a.worst_bessel_error) +
+                          a.worst_bessel_detail);
+    }
+    a.meaningful = false;
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        a.why += (i == 0 ? "" : "; ") + reasons[i];
+    }
+}
+
+std::string bessel_detail(const bessel_error& bessel) {
+    return " (order " + std::to_string(bessel.order) + " at Z = " + formatted("%.6g", bessel.z) + ", component " +
+           std::to_string(bessel.component) +
+           (bessel.z > generic::asymptotic_switch ? ": the 12-term expansion does not reach it)"
+                                                  : ": the small-argument approximation)");
+}
+
 }  // namespace
 
 double mathematics_value(const call& c, std::string* text) {
@@ -142,6 +193,35 @@ double mathematics_value(const call& c, std::string* text) {
         *text = text_of(value, 40);
     }
     return static_cast<double>(value);
+}
+
+accuracy assess_quickly(const call& c, double res) {
+    accuracy a;
+    a.res = res;
+    a.split = false;
+    a.rounding_measured = false;
+    const mathematics::result fast =
+        c.convolution ? mathematics::evaluate_dll_rout(c.N, c.A, c.B, c.C, c.W, c.X, c.M, c.K1, c.K2)
+                      : mathematics::evaluate_dll_rout12(c.N, c.A, c.B, c.C, c.X);
+    mathematics_real mathematics = fast.value;
+    a.mathematics_bound = fast.bound;
+    if (!(fast.bound <= mathematics::target_relative_bound) && !std::isnan(fast.value)) {
+        mathematics = evaluate<mathematics_real>(c);
+        a.mathematics_bound = 0.0;
+    }
+    a.mathematics = text_of(mathematics, a.mathematics_bound == 0.0 ? 20 : 17);
+    a.mathematics_40 = text_of(mathematics, a.mathematics_bound == 0.0 ? 40 : 17);
+    a.mathematics_binary64 = static_cast<double>(mathematics);
+    a.total_digits = digits_of(static_cast<mathematics_real>(res), mathematics, 17.0);
+    if (a.mathematics_bound > 0.0) {
+        // No more digits than the value compared with can vouch for.
+        a.total_digits = std::min(a.total_digits, -std::log10(a.mathematics_bound));
+    }
+    const bessel_error bessel = worst_bessel_error(c);
+    a.worst_bessel_error = bessel.relative;
+    a.worst_bessel_detail = bessel_detail(bessel);
+    judge(a, mathematics, res);
+    return a;
 }
 
 accuracy assess(const call& c, double res) {
@@ -159,36 +239,12 @@ accuracy assess(const call& c, double res) {
     a.rounding_digits = digits_of(static_cast<steps_real>(res), steps, 17.0);
     const bessel_error bessel = worst_bessel_error(c);
     a.worst_bessel_error = bessel.relative;
+    a.worst_bessel_detail = bessel_detail(bessel);
 
     a.branch = branch_difference(c);
     a.rounding_measured = a.branch.empty();
 
-    std::vector<std::string> reasons;
-    if (!boost::multiprecision::isfinite(mathematics) || std::isnan(res)) {
-        reasons.push_back(std::isnan(res) ? "RES is NaN" : "the mathematics has no finite value here");
-    } else if (mathematics != 0) {
-        const mathematics_real ratio = res_wide / mathematics;
-        if (ratio < 0) {
-            reasons.push_back("RES has the wrong sign (the mathematics gives " + text_of(mathematics, 6) + ")");
-        } else if (ratio > 2 || ratio < 0.5) {
-            reasons.push_back("RES is off by a factor of " +
-                              formatted("%.3g", static_cast<double>(ratio > 1 ? ratio : 1 / ratio)) +
-                              " (the mathematics gives " + text_of(mathematics, 6) + ")");
-        }
-    }
-    if (bessel.relative > 1e-6) {
-        reasons.push_back("a scaled Bessel value the steps use is off by " + formatted("%.2g", bessel.relative) +
-                          " (order " + std::to_string(bessel.order) + " at Z = " + formatted("%.6g", bessel.z) +
-                          ", component " + std::to_string(bessel.component) +
-                          (bessel.z > generic::asymptotic_switch ? ": the 12-term expansion does not reach it)"
-                                                                  : ": the small-argument approximation)"));
-    }
-    if (!reasons.empty()) {
-        a.meaningful = false;
-        for (std::size_t i = 0; i < reasons.size(); ++i) {
-            a.why += (i == 0 ? "" : "; ") + reasons[i];
-        }
-    }
+    judge(a, mathematics, res);
     return a;
 }
 

@@ -2,23 +2,24 @@
 // bound on each error, in any tracked precision.
 //
 // Miller's downward recurrence I_{k-1} = (2k / z) I_k + I_{k+1}, started at
-// an order K with the true ratio I_{K-1} / I_K, and normalised by
-// Neumann's sum e^z = I_0 + 2 sum_{k>=1} I_k, which gives e^-z I_nu without
-// an exponential and without overflow (every value is known up to one
-// common factor, rescaled by powers of two).  Every quantity is positive,
-// so the recurrence and the sum lose nothing to cancellation: their
-// rounding grows by a few units per step, and tracked<> carries it.
+// an order K with the true ratio I_K / I_{K-1}, and normalised by Neumann's
+// sum e^z = I_0 + 2 sum_{k>=1} I_k, which gives e^-z I_nu without an
+// exponential and without overflow (every value is known up to one common
+// factor, rescaled by powers of two).  Every quantity is positive, so the
+// recurrence and the sum lose nothing to cancellation: their rounding grows
+// by a few units per step, and tracked<> carries it.
 //
-// The start comes from the power series
-//   I_nu(z) = (z/2)^nu / nu! s_nu,   s_nu = sum_j w^j / (j! (nu+1)_j),  w = z^2/4,
-// of positive terms whose ratio w / ((j+1)(nu+j+1)) falls: once it is at
-// most 1/2, the rest of the series is at most the last term.  So
-//   y_K = s_K,  y_{K-1} = (2K / z) s_{K-1}
-// stand in the ratio I_{K-1} : I_K.  The Neumann sum is cut at K: since
-// I_{k+1} / I_k <= z / (2k + 2) (term by term in the series), the orders
-// above K add at most I_K q / (1 - q), q = z / (2K + 2) < 1, which enters
-// the sum's bound.  K is chosen by an estimate so that this is below the
-// precision's truncation target, checked, and doubled until it is.
+// The ratio r_k = I_{k+1} / I_k obeys r_{k-1} = 1 / (2k/z + r_k) (the
+// recurrence divided by I_k), a continued fraction whose map is decreasing
+// and contracting, and 0 < r_k < q_k = z / (k + 1/2 + sqrt((k + 1/2)^2 + z^2))
+// (Amos 1974; Segura 2011 proves the sharper bound with (k + 3/2)^2 under
+// the root).  Started from the bracket [0, q_D] at a depth D and run down
+// to K, the bracket closes around r_{K-1}: its midpoint starts the
+// recurrence, its half-width enters the bound.  The Neumann sum is cut at
+// K: the orders above add at most I_K q_K / (1 - q_K), since q_k falls with
+// k, which enters the sum's bound.  K is chosen by an estimate so that this
+// is below the precision's truncation target, checked, and doubled until
+// it is; D likewise until the bracket is that narrow.
 #pragma once
 
 #include <algorithm>
@@ -36,26 +37,45 @@ inline constexpr double sqrt_two_pi_pieces[4] = {0x1.40d931ff62706p+1, -0x1.a6a0
 
 namespace bessel_detail {
 
-// s_nu(z) above, with the truncated rest in its bound.
+// The upper bound q_k of I_{k+1}(z) / I_k(z).
+inline double ratio_bound(double k, double z) {
+    const double h = k + 0.5;
+    return z / (h + std::sqrt(h * h + z * z));
+}
+
+// r_{K-1} = I_K / I_{K-1} from the bracket [0, q_D] carried down from
+// depth D to K; the value's bound is the bracket's half-width.  An
+// infinite bound when even depth bessel_start_limit does not close it.
 template <class Real>
-tracked<Real> series_of_order(std::int32_t nu, const tracked<Real>& w) {
-    tracked<Real> term = exact<Real>(1.0);
-    tracked<Real> sum = term;
-    const double mw = magnitude(w) + w.error;
-    for (std::int32_t j = 0;; ++j) {
-        const double divisor = static_cast<double>(j + 1) * static_cast<double>(nu + j + 1);
-        const double ratio = mw / divisor;
-        if (ratio <= 0.5 && magnitude(term) + term.error <= precision<Real>::truncation * magnitude(sum)) {
-            // The rest is at most term (ratio + ratio^2 + ...) <= term.
-            sum.error = tracked_detail::bound(sum.error + magnitude(term) + term.error);
-            return sum;
+tracked<Real> start_ratio(std::int32_t K, double z, const tracked<Real>& inverse_z) {
+    const double wanted = std::log(precision<Real>::truncation);
+    const double depth = std::ceil(std::sqrt(static_cast<double>(K) * K + 2.0 * z * -wanted)) + 8.0;
+    for (double D = std::min(depth, static_cast<double>(bessel_start_limit));; D = std::min(2.0 * D, static_cast<double>(bessel_start_limit))) {
+        const Real twice_inverse_z = precision<Real>::times(inverse_z.value, 2.0);
+        Real low = precision<Real>::from_double(0.0);
+        Real high = precision<Real>::from_double(ratio_bound(D, z));
+        const Real one = precision<Real>::from_double(1.0);
+        for (std::int32_t k = static_cast<std::int32_t>(D); k >= K; --k) {
+            const Real step = precision<Real>::times(twice_inverse_z, static_cast<double>(k));
+            const Real next_low = one / (step + high);   // the map is decreasing: the ends swap
+            high = one / (step + low);
+            low = next_low;
         }
-        if (j > series_term_limit) {
-            sum.error = tracked_detail::infinite;
-            return sum;
+        const double width = precision<Real>::to_double(high - low);
+        const double middle_magnitude = precision<Real>::to_double(high);
+        if (width <= precision<Real>::truncation * middle_magnitude || D >= bessel_start_limit) {
+            tracked<Real> ratio{precision<Real>::divided(low + high, 2.0), 0.0};
+            // The map contracts, so each step's rounding (a quotient and a
+            // sum, relative) and 1/z's error stay of their own size at the
+            // end: a generous allowance of 16 units per step plus the error
+            // of 1/z times the steps' sensitivity, below (D - K + 1) z^-1 e.
+            const double steps = D - static_cast<double>(K) + 1.0;
+            const double rounding = 16.0 * steps * precision<Real>::div_unit * middle_magnitude;
+            const double from_z = steps * D * 2.0 * inverse_z.error * middle_magnitude;
+            const bool closed = width <= precision<Real>::truncation * middle_magnitude;
+            ratio.error = closed ? tracked_detail::bound(width / 2.0 + rounding + from_z) : tracked_detail::infinite;
+            return ratio;
         }
-        term = (term * w) / divisor;
-        sum = sum + term;
     }
 }
 
@@ -67,9 +87,8 @@ inline double log_scaled_bessel_estimate(double k, double z) {
     return root - z + k * std::log(z / (k + root)) - 0.5 * std::log(2.0 * 3.141592653589793 * root);
 }
 
-// The start order: above the orders wanted, above z/2 (so that the
-// tail's ratio q is below 1), and where e^-z I_K(z) is below the
-// truncation target with a margin of e^-4.
+// The start order: above the orders wanted, and where e^-z I_K(z) is
+// below the truncation target with a margin of e^-4.
 inline std::int32_t start_order(std::int32_t top, double z, double truncation) {
     const double wanted = std::log(truncation) - 4.0;
     double low = static_cast<double>(top) + 4.0, high = low;
@@ -80,8 +99,7 @@ inline std::int32_t start_order(std::int32_t top, double z, double truncation) {
         const double middle = std::floor((low + high) / 2.0);
         (log_scaled_bessel_estimate(middle, z) > wanted ? low : high) = middle;
     }
-    const double order = std::max(high, std::floor(z / 2.0) + 2.0);
-    return static_cast<std::int32_t>(std::min(order, static_cast<double>(bessel_start_limit)));
+    return static_cast<std::int32_t>(std::min(high, static_cast<double>(bessel_start_limit)));
 }
 
 inline constexpr int rescale_exponent = 600;
@@ -118,13 +136,14 @@ bool scaled_bessel_values(const tracked<Real>& z, std::int32_t top, tracked<Real
         }
         return true;
     }
-    const tracked<Real> w = (z * z) / 4.0;
     const tracked<Real> inverse_z = exact<Real>(1.0) / z;
     for (std::int32_t start = bessel_detail::start_order(top, mz, precision<Real>::truncation);;
          start = std::min(2 * start, bessel_start_limit)) {
-        tracked<Real> upper = bessel_detail::series_of_order(start, w);                        // ~ I_K
-        tracked<Real> current = (bessel_detail::series_of_order(start - 1, w) * inverse_z) *
-                                (2.0 * static_cast<double>(start));                           // ~ I_{K-1}
+        tracked<Real> current = exact<Real>(1.0);                                     // ~ I_{K-1}
+        tracked<Real> upper = bessel_detail::start_ratio(start, mz, inverse_z);        // ~ I_K
+        if (!std::isfinite(upper.error)) {
+            break;
+        }
         tracked<Real> top_value = upper;  // I_K on the current scale, for the tail
         tracked<Real> neumann = upper;    // sum of I_k, k = 1..K
         for (std::int32_t k = start - 1; k >= 1; --k) {
@@ -147,10 +166,10 @@ bool scaled_bessel_values(const tracked<Real>& z, std::int32_t top, tracked<Real
             }
         }
         out[0] = current;  // ~ I_0
-        const double q = (mz + z.error) / (2.0 * static_cast<double>(start) + 2.0);
+        const double q = bessel_detail::ratio_bound(static_cast<double>(start), mz + z.error);
         const double tail = (magnitude(top_value) + top_value.error) * q / (1.0 - q);
         tracked<Real> total = out[0] + neumann * 2.0;  // ~ e^z
-        const bool settled = q < 1.0 && tail <= precision<Real>::truncation * magnitude(total);
+        const bool settled = tail <= precision<Real>::truncation * magnitude(total);
         if (!settled && start < bessel_start_limit) {
             continue;
         }
@@ -163,6 +182,10 @@ bool scaled_bessel_values(const tracked<Real>& z, std::int32_t top, tracked<Real
         }
         return settled;
     }
+    for (std::int32_t nu = 0; nu <= top; ++nu) {
+        out[nu] = {z.value, tracked_detail::infinite};
+    }
+    return false;
 }
 
 }  // namespace quarrix::mathematics

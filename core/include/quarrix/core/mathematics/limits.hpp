@@ -9,12 +9,11 @@ namespace quarrix::mathematics {
 // it cannot: above it the call is evaluated again in the wide precision.
 inline constexpr double target_relative_bound = 1e-14;
 
-// The Bessel values' reach: Miller's recurrence runs about max(z/2,
-// sqrt(150 z)) steps and its start series about z terms, so the work grows
-// with z; beyond these the bound is infinite (about 0.3 ms at the limit in
-// double-double).
-inline constexpr double bessel_argument_limit = 2.0e4;
-inline constexpr std::int32_t bessel_start_limit = 40000;
-inline constexpr std::int32_t series_term_limit = 100000;
+// The Bessel values' reach: Miller's recurrence and the continued fraction
+// of its start run about sqrt(150 z) and sqrt(300 z) steps, so the work
+// grows with sqrt(z); beyond these the bound is infinite (about 2 ms at
+// the limit in double-double).
+inline constexpr double bessel_argument_limit = 1.0e8;
+inline constexpr std::int32_t bessel_start_limit = 1000000;
 
 }  // namespace quarrix::mathematics

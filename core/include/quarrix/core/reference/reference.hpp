@@ -163,13 +163,23 @@ struct accuracy {
     double approximation_digits = 0.0;  // steps against the mathematics
     double rounding_digits = 0.0;    // RES against the steps
     double worst_bessel_error = 0.0; // the largest relative error of a scaled Bessel value the steps used
+    std::string worst_bessel_detail; // which one: order, Z, component, approximation
     bool meaningful = true;          // false: `why` says in words
     std::string why;
     bool rounding_measured = true;   // false: `branch` says why not
     std::string branch;
+    bool split = true;               // false: the steps were not evaluated (no split)
+    double mathematics_bound = 0.0;  // relative error bound of mathematics_binary64 (0: 100 digits)
 };
 
+// Everything: the mathematics and the specified steps in 100 digits, and
+// the split of RES's error between them (0.1 to 1 s at M = 20).
 accuracy assess(const call& c, double res);
+
+// The mathematics from the evaluator with its bound (the 100 digits only
+// where that bound is above the target), RES's digits against it and the
+// verdict; no split (milliseconds).
+accuracy assess_quickly(const call& c, double res);
 
 // The value of the mathematics alone, as binary64 (rounded once) and as 40
 // digits of text.

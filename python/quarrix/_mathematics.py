@@ -1,0 +1,144 @@
+"""The mathematics that DLL_ROUT12 and DLL_ROUT stand for, with an error
+bound, through the evaluator library (Quarrix_math: exact modified Bessel
+functions, double-double arithmetic with a running error bound, 256 bits
+where that is not enough)."""
+
+from __future__ import annotations
+
+import ctypes
+import math
+import os
+from typing import Any, Iterable, Optional, Sequence, Tuple
+
+from ._batch import (_broadcast_shape, _checked_threads, _component_sets, _flat, _flat_sets, _nested_reals,
+                     _numpy, _result, _spread)
+from ._checks import arrays, checked_orders, order, real
+from ._limits import double_p
+from . import _loader
+from ._loader import file_name, find_library
+
+_STATUS = {1: "more than 101 components", 2: "M above 20", 3: "K1 outside the components",
+           4: "K2 outside the components"}
+
+
+def _math_library(path: Optional[str | os.PathLike] = None):
+    """Quarrix_math: PATH, else where load() looks for the libraries."""
+    key = ("math", None if path is None else os.fspath(path))
+    if key in _loader._cache:
+        return _loader._cache[key]
+    where = find_library(file_name("Quarrix_math")) if path is None else os.fspath(path)
+    try:
+        dll = ctypes.CDLL(where)
+    except OSError as error:
+        raise OSError(f"cannot load the mathematics library {where}: {error}") from error
+    i32, i64, f64, p = ctypes.c_int32, ctypes.c_int64, ctypes.c_double, ctypes.c_void_p
+    dll.quarrix_math_dll_rout12.argtypes = [i32, double_p, double_p, double_p, f64, double_p, double_p]
+    dll.quarrix_math_dll_rout.argtypes = [i32, double_p, double_p, double_p, f64, f64, i32, i32, i32, double_p,
+                                          double_p]
+    dll.quarrix_math_rout12_many.argtypes = [i64, p, i64, p, i64, p, i64, p, p]
+    dll.quarrix_math_rout_many.argtypes = [i64, p, i64, p, i64, p, i64, p, i64, i32, i32, i32, p, p]
+    for function in (dll.quarrix_math_dll_rout12, dll.quarrix_math_dll_rout, dll.quarrix_math_rout12_many,
+                     dll.quarrix_math_rout_many):
+        function.restype = ctypes.c_int
+    _loader._cache[key] = dll
+    return dll
+
+
+def _checked(status: int) -> None:
+    if status != 0:
+        raise ValueError(f"the mathematics library refused the call: {_STATUS.get(status, status)}")
+
+
+def math_rout12(components: Iterable[Sequence[float]], x: float,
+                library: Optional[str | os.PathLike] = None) -> Tuple[float, float]:
+    """The mathematics of DLL_ROUT12: the product over the components of
+    2 sqrt(C) sqrt(2 pi) e^-Z I1(Z) / sqrt(B^2 X) with the exact Bessel
+    function, as (value, bound): the value rounded to binary64 and a bound
+    on its relative error, never below the true one.  Every value meets
+    1e-14 unless its bound says that it cannot (inf: not even its magnitude
+    is known).  Outside the domain (A < 0, C < 0, B = 0, X <= 0, not finite)
+    the value is nan and the bound inf.  Arguments as dll_rout12 takes them;
+    LIBRARY is a path to Quarrix_math, else it is found as load() finds the
+    routines."""
+    n, a, b, c = arrays(components)
+    value, bound = ctypes.c_double(math.nan), ctypes.c_double(math.inf)
+    _checked(_math_library(library).quarrix_math_dll_rout12(n, a, b, c, real(x, "X"), ctypes.byref(value),
+                                                            ctypes.byref(bound)))
+    return value.value, bound.value
+
+
+def math_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int, k1: int, k2: int,
+              library: Optional[str | os.PathLike] = None) -> Tuple[float, float]:
+    """The mathematics of DLL_ROUT (W times the product of the other
+    components' coefficients times the integral from 0 to X of the product
+    of the series of K1 and K2, kept to degree M), with exact Bessel
+    functions, as (value, bound) like math_rout12.  Arguments as dll_rout
+    takes them, checked the same way."""
+    n, a, b, c = arrays(components)
+    m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
+    k1, k2 = checked_orders(m, k1, k2, n)
+    value, bound = ctypes.c_double(math.nan), ctypes.c_double(math.inf)
+    _checked(_math_library(library).quarrix_math_dll_rout(n, a, b, c, real(w, "W"), real(x, "X"), m, k1, k2,
+                                                          ctypes.byref(value), ctypes.byref(bound)))
+    return value.value, bound.value
+
+
+def _address(array, index: int, stride: int, item_size: int = 8) -> int:
+    return array.ctypes.data + index * stride * item_size
+
+
+def math_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None,
+                     library: Optional[str | os.PathLike] = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
+    """math_rout12 for many evaluations, broadcast as dll_rout12_many
+    broadcasts them: (values, bounds), two float64 arrays of the broadcast
+    shape, the evaluations spread over THREADS threads (None: the
+    processors this process may use)."""
+    numpy = _numpy()
+    threads = _checked_threads(threads)
+    sets = _component_sets(component_sets, numpy)
+    xs = _nested_reals(x, "X", numpy)
+    shape = _broadcast_shape(numpy, component_sets=sets.shape, X=xs.shape)
+    values_out, bounds_out = _result(None, shape, numpy), _result(None, shape, numpy)
+    flat_values, flat_bounds = values_out.reshape(-1), bounds_out.reshape(-1)
+    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
+    xv, x_stride = _flat(xs, shape, numpy)
+    dll = _math_library(library)
+
+    def run_block(first: int, end: int) -> None:
+        _checked(dll.quarrix_math_rout12_many(end - first, _address(sizes, first, size_stride, 4), size_stride,
+                                              _address(values, first, set_stride), set_stride,
+                                              _address(xv, first, x_stride), x_stride,
+                                              _address(flat_values, first, 1), _address(flat_bounds, first, 1)))
+
+    _spread(flat_values.size, threads, 256, run_block)
+    return values_out, bounds_out
+
+
+def math_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int, threads: Optional[int] = None,
+                   library: Optional[str | os.PathLike] = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
+    """math_rout for many evaluations, broadcast as dll_rout_many broadcasts
+    them: (values, bounds), two float64 arrays of the broadcast shape."""
+    numpy = _numpy()
+    threads = _checked_threads(threads)
+    m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
+    sets = _component_sets(component_sets, numpy)
+    smallest = int(sets.sizes.min()) if sets.sizes.size else 0
+    k1_used, k2_used = checked_orders(m, k1, k2, smallest)
+    ws, xs = _nested_reals(w, "W", numpy), _nested_reals(x, "X", numpy)
+    shape = _broadcast_shape(numpy, component_sets=sets.shape, W=ws.shape, X=xs.shape)
+    values_out, bounds_out = _result(None, shape, numpy), _result(None, shape, numpy)
+    flat_values, flat_bounds = values_out.reshape(-1), bounds_out.reshape(-1)
+    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
+    wv, w_stride = _flat(ws, shape, numpy)
+    xv, x_stride = _flat(xs, shape, numpy)
+    dll = _math_library(library)
+
+    def run_block(first: int, end: int) -> None:
+        _checked(dll.quarrix_math_rout_many(end - first, _address(sizes, first, size_stride, 4), size_stride,
+                                            _address(values, first, set_stride), set_stride,
+                                            _address(wv, first, w_stride), w_stride, _address(xv, first, x_stride),
+                                            x_stride, m, k1_used, k2_used, _address(flat_values, first, 1),
+                                            _address(flat_bounds, first, 1)))
+
+    _spread(flat_values.size, threads, 16, run_block)
+    return values_out, bounds_out
