@@ -164,3 +164,15 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout_many(int64_t count, const i
     }
     return QUARRIX_MATH_OK;
 }
+
+extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout12(
+    const int32_t* n, const double* a, const double* b, const double* c, const double* x, double* value,
+    double* bound) {
+    return quarrix_math_dll_rout12(*n, a, b, c, *x, value, bound);
+}
+
+extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout(
+    const int32_t* n, const double* a, const double* b, const double* c, const double* w, const double* x,
+    const int32_t* m, const int32_t* k1, const int32_t* k2, double* value, double* bound) {
+    return quarrix_math_dll_rout(*n, a, b, c, *w, *x, *m, *k1, *k2, value, bound);
+}

@@ -11,6 +11,14 @@ Attribute VB_Name = "Quarrix"
 ' In a cell:
 '   =QUARRIX_ROUT12(A2:C4, X)              components one per row (A, B, C)
 '   =QUARRIX_ROUT(A2:C4, W, X, M, K1, K2)
+'   =QUARRIX_MATH_ROUT12(A2:C4, X)         the mathematics RES stands for
+'   =QUARRIX_MATH_ROUT(A2:C4, W, X, M, K1, K2)
+' The QUARRIX_MATH_ functions (Quarrix_math.dll, beside the other two) give
+' the value of the same formulas with exact Bessel functions, which RES can
+' be far from; with TRUE as a last argument they give instead the bound on
+' that value's relative error (never below the true error; at most 1e-14
+' unless the value cannot be settled to it).  #NUM! where not even the
+' value's magnitude is known or the mathematics has no real value.
 ' A cell that is not a number gives #VALUE!; an index the routines cannot
 ' hold (more than 101 components, M outside -1..20, K1 or K2 outside the
 ' components given) or a result that is not finite gives #NUM!.
@@ -41,16 +49,22 @@ Private Declare PtrSafe Function GetLastError Lib "kernel32" () As Long
 Private Declare PtrSafe Sub CopyMemory Lib "kernel32" Alias "RtlMoveMemory" (ByRef Destination As Any, ByRef Source As Any, ByVal Length As LongPtr)
 Public Declare PtrSafe Sub DLL_ROUT12 Lib "Quarrix1_2.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef SPARE As Double, ByRef RES As Double)
 Public Declare PtrSafe Sub DLL_ROUT Lib "Quarrix1_3.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef RES As Double)
+Private Declare PtrSafe Function quarrix_math_by_reference_rout12 Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef VALUE As Double, ByRef BOUND As Double) As Long
+Private Declare PtrSafe Function quarrix_math_by_reference_rout Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 #Else
 Private Declare Function LoadLibraryW Lib "kernel32" (ByVal lpLibFileName As Long) As Long
 Private Declare Function GetLastError Lib "kernel32" () As Long
 Private Declare Sub CopyMemory Lib "kernel32" Alias "RtlMoveMemory" (ByRef Destination As Any, ByRef Source As Any, ByVal Length As Long)
 Public Declare Sub DLL_ROUT12 Lib "Quarrix1_2.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef SPARE As Double, ByRef RES As Double)
 Public Declare Sub DLL_ROUT Lib "Quarrix1_3.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef RES As Double)
+Private Declare Function quarrix_math_by_reference_rout12 Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef VALUE As Double, ByRef BOUND As Double) As Long
+Private Declare Function quarrix_math_by_reference_rout Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 #End If
 
 Private quarrix_loaded As Boolean
 Private quarrix_failed As Boolean
+Private quarrix_math_loaded As Boolean
+Private quarrix_math_failed As Boolean
 
 ' The folder the DLLs are loaded from.
 Public Function QuarrixDllFolder() As String
@@ -89,6 +103,27 @@ Public Function QuarrixLoad() As Boolean
                "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix.", vbExclamation, "Quarrix"
     End If
     QuarrixLoad = quarrix_loaded
+End Function
+
+' Loads Quarrix_math.dll by full path once per session, from the folder the
+' other two come from.  False (and one message box per session) when it
+' cannot be loaded; the other functions do not need it.
+Public Function QuarrixLoadMath() As Boolean
+    Dim path As String
+    If quarrix_math_loaded Then
+        QuarrixLoadMath = True
+        Exit Function
+    End If
+    path = QuarrixDllFolder() & "Quarrix_math.dll"
+    If LoadLibraryW(StrPtr(path)) <> 0 Then
+        quarrix_math_loaded = True
+    ElseIf Not quarrix_math_failed Then
+        quarrix_math_failed = True
+        MsgBox "Quarrix could not load " & path & " (Windows error " & GetLastError() & ")." & vbCrLf & vbCrLf & _
+               "The QUARRIX_MATH_ functions need it beside Quarrix1_2.dll and Quarrix1_3.dll.", vbExclamation, _
+               "Quarrix"
+    End If
+    QuarrixLoadMath = quarrix_math_loaded
 End Function
 
 ' Whether V is an infinity or a NaN: its exponent bits all ones.
@@ -141,6 +176,38 @@ Private Function ReadComponents(ByVal components As Variant, ByRef N As Long, By
     Next row
 End Function
 
+' W, X, M, K1 and K2 of QUARRIX_ROUT for N components: 0 on success, else
+' the worksheet error (#VALUE! for a cell that is not a number or an
+' order that is not an integer, #NUM! for an index the routines cannot hold).
+Private Function ReadArguments(ByVal N As Long, ByVal W As Variant, ByVal X As Variant, ByVal M As Variant, _
+                               ByVal K1 As Variant, ByVal K2 As Variant, ByRef wv As Double, ByRef xv As Double, _
+                               ByRef order As Long, ByRef first As Long, ByRef second As Long) As Variant
+    Dim mv As Double, k1v As Double, k2v As Double
+    ReadArguments = 0
+    If Not (CellNumber(W, wv) And CellNumber(X, xv) And CellNumber(M, mv) And CellNumber(K1, k1v) And _
+            CellNumber(K2, k2v)) Then
+        ReadArguments = CVErr(xlErrValue)
+        Exit Function
+    End If
+    If mv <> Int(mv) Or k1v <> Int(k1v) Or k2v <> Int(k2v) Then
+        ReadArguments = CVErr(xlErrValue)
+        Exit Function
+    End If
+    If mv < -1 Or mv > QUARRIX_MAX_ORDER Then
+        ReadArguments = CVErr(xlErrNum)
+        Exit Function
+    End If
+    order = CLng(mv)
+    If order >= 0 And (k1v < 1 Or k1v > N Or k2v < 1 Or k2v > N) Then
+        ReadArguments = CVErr(xlErrNum)
+        Exit Function
+    End If
+    If order >= 0 Then
+        first = CLng(k1v)
+        second = CLng(k2v)
+    End If
+End Function
+
 ' =QUARRIX_ROUT12(components, X): the product of the components'
 ' zero-order coefficients at X.
 Public Function QUARRIX_ROUT12(ByVal components As Variant, ByVal X As Variant) As Variant
@@ -175,34 +242,17 @@ End Function
 Public Function QUARRIX_ROUT(ByVal components As Variant, ByVal W As Variant, ByVal X As Variant, _
                              ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant) As Variant
     Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
-    Dim N As Long, wv As Double, xv As Double, mv As Double, k1v As Double, k2v As Double
-    Dim order As Long, first As Long, second As Long, RES As Double, status As Variant
+    Dim N As Long, wv As Double, xv As Double, order As Long, first As Long, second As Long
+    Dim RES As Double, status As Variant
     status = ReadComponents(components, N, A, B, C)
     If IsError(status) Then
         QUARRIX_ROUT = status
         Exit Function
     End If
-    If Not (CellNumber(W, wv) And CellNumber(X, xv) And CellNumber(M, mv) And CellNumber(K1, k1v) And _
-            CellNumber(K2, k2v)) Then
-        QUARRIX_ROUT = CVErr(xlErrValue)
+    status = ReadArguments(N, W, X, M, K1, K2, wv, xv, order, first, second)
+    If IsError(status) Then
+        QUARRIX_ROUT = status
         Exit Function
-    End If
-    If mv <> Int(mv) Or k1v <> Int(k1v) Or k2v <> Int(k2v) Then
-        QUARRIX_ROUT = CVErr(xlErrValue)
-        Exit Function
-    End If
-    If mv < -1 Or mv > QUARRIX_MAX_ORDER Then
-        QUARRIX_ROUT = CVErr(xlErrNum)
-        Exit Function
-    End If
-    order = CLng(mv)
-    If order >= 0 And (k1v < 1 Or k1v > N Or k2v < 1 Or k2v > N) Then
-        QUARRIX_ROUT = CVErr(xlErrNum)
-        Exit Function
-    End If
-    If order >= 0 Then
-        first = CLng(k1v)
-        second = CLng(k2v)
     End If
     If Not QuarrixLoad() Then
         QUARRIX_ROUT = CVErr(xlErrNA)
@@ -215,6 +265,68 @@ Public Function QUARRIX_ROUT(ByVal components As Variant, ByVal W As Variant, By
     Else
         QUARRIX_ROUT = RES
     End If
+End Function
+
+' The cell of a QUARRIX_MATH_ function: the value, or its bound when
+' WANT_BOUND is TRUE; #NUM! for a refused call or an unknown magnitude.
+Private Function MathCell(ByVal status As Long, ByVal value As Double, ByVal bound As Double, _
+                          ByVal want_bound As Variant) As Variant
+    If status <> 0 Or IsNonFinite(bound) Then
+        MathCell = CVErr(xlErrNum)
+    ElseIf VarType(want_bound) = vbBoolean Then
+        If want_bound Then MathCell = bound Else MathCell = value
+    Else
+        MathCell = value
+    End If
+End Function
+
+' =QUARRIX_MATH_ROUT12(components, X [, TRUE]): the mathematics of
+' QUARRIX_ROUT12 (exact Bessel functions), or the bound on its relative error.
+Public Function QUARRIX_MATH_ROUT12(ByVal components As Variant, ByVal X As Variant, _
+                                    Optional ByVal want_bound As Variant = False) As Variant
+    Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
+    Dim N As Long, xv As Double, value As Double, bound As Double, status As Variant
+    status = ReadComponents(components, N, A, B, C)
+    If IsError(status) Then
+        QUARRIX_MATH_ROUT12 = status
+        Exit Function
+    End If
+    If Not CellNumber(X, xv) Then
+        QUARRIX_MATH_ROUT12 = CVErr(xlErrValue)
+        Exit Function
+    End If
+    If Not QuarrixLoadMath() Then
+        QUARRIX_MATH_ROUT12 = CVErr(xlErrNA)
+        Exit Function
+    End If
+    QUARRIX_MATH_ROUT12 = MathCell(quarrix_math_by_reference_rout12(N, A(0), B(0), C(0), xv, value, bound), _
+                                   value, bound, want_bound)
+End Function
+
+' =QUARRIX_MATH_ROUT(components, W, X, M, K1, K2 [, TRUE]): the mathematics
+' of QUARRIX_ROUT, or the bound on its relative error.
+Public Function QUARRIX_MATH_ROUT(ByVal components As Variant, ByVal W As Variant, ByVal X As Variant, _
+                                  ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant, _
+                                  Optional ByVal want_bound As Variant = False) As Variant
+    Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
+    Dim N As Long, wv As Double, xv As Double, order As Long, first As Long, second As Long
+    Dim value As Double, bound As Double, status As Variant
+    status = ReadComponents(components, N, A, B, C)
+    If IsError(status) Then
+        QUARRIX_MATH_ROUT = status
+        Exit Function
+    End If
+    status = ReadArguments(N, W, X, M, K1, K2, wv, xv, order, first, second)
+    If IsError(status) Then
+        QUARRIX_MATH_ROUT = status
+        Exit Function
+    End If
+    If Not QuarrixLoadMath() Then
+        QUARRIX_MATH_ROUT = CVErr(xlErrNA)
+        Exit Function
+    End If
+    QUARRIX_MATH_ROUT = MathCell(quarrix_math_by_reference_rout(N, A(0), B(0), C(0), wv, xv, order, first, second, _
+                                                                value, bound), value, bound, want_bound)
 End Function
 
 ' The README's example from a macro: three components; RES12 =

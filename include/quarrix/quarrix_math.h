@@ -78,6 +78,29 @@ int quarrix_math_rout_many(int64_t count, const int32_t* sizes, int64_t size_str
                            int64_t set_stride, const double* w, int64_t w_stride, const double* x, int64_t x_stride,
                            int32_t m, int32_t k1, int32_t k2, double* value_out, double* bound_out);
 
+/* For VBA and other hosts that pass every argument by reference and, on
+ * 32-bit Windows, call with the standard (stdcall) convention, exported
+ * there under these plain names: the same calls with N, X, W, M, K1 and K2
+ * by address, the arrays as their first element.  Elsewhere the
+ * convention is the platform's one. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define QUARRIX_MATH_BY_REFERENCE_CALL __stdcall
+#else
+#define QUARRIX_MATH_BY_REFERENCE_CALL
+#endif
+
+int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout12(const int32_t* n, const double* a,
+                                                                         const double* b, const double* c,
+                                                                         const double* x, double* value,
+                                                                         double* bound);
+
+int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout(const int32_t* n, const double* a,
+                                                                       const double* b, const double* c,
+                                                                       const double* w, const double* x,
+                                                                       const int32_t* m, const int32_t* k1,
+                                                                       const int32_t* k2, double* value,
+                                                                       double* bound);
+
 #ifdef __cplusplus
 }
 #endif

@@ -144,4 +144,6 @@ def test_worksheet_function_matches_the_c_prototype(routine):
     assert len(calls[0].split(",")) == len(c_parameters(routine))
     assert calls[0].startswith("N, A(0), B(0), C(0),")
     assert body.index("RES = QUARRIX_UNWRITTEN") < body.index("    " + routine + " ")
-    assert "CVErr(xlErrNum)" in body and "CVErr(xlErrValue)" in body
+    # #VALUE! for a cell that is not a number comes from the readers it calls.
+    assert "CVErr(xlErrNum)" in body and "ReadComponents(" in body
+    assert "CVErr(xlErrValue)" in body or "ReadArguments(" in body

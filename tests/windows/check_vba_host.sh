@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# check_vba_host.sh VBA_HOST BITS QUARRIX1_2_DLL QUARRIX1_3_DLL EXPECTED: the
+# check_vba_host.sh VBA_HOST BITS QUARRIX1_2_DLL QUARRIX1_3_DLL QUARRIX_MATH_DLL EXPECTED: the
 # VBA module's steps (vba_host) under Wine, with the DLLs where the release
 # archive's user puts them: in the x86 or x64 folder beside the workbook,
 # run from another working directory, nothing on PATH.  Then with the
 # folder named in QUARRIX_DLL_FOLDER, and with no DLLs at all (the message
 # box, then #N/A).
 set -euo pipefail
-host=$1 bits=$2 dll12=$3 dll13=$4 expected=$5
+host=$1 bits=$2 dll12=$3 dll13=$4 dllmath=$5 expected=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 folder=$([ "$bits" = 32 ] && echo x86 || echo x64)
 mkdir -p "$work/book/$folder" "$work/elsewhere" "$work/cwd" "$work/empty"
-cp "$dll12" "$dll13" "$work/book/$folder/"
-cp "$dll12" "$dll13" "$work/elsewhere/"
+cp "$dll12" "$dll13" "$dllmath" "$work/book/$folder/"
+cp "$dll12" "$dll13" "$dllmath" "$work/elsewhere/"
 cp "$host" "$work/vba_host.exe"
 cd "$work/cwd"
 wine_run=$(cd "$(dirname "$0")" && pwd)/wine_run.sh
@@ -28,7 +28,9 @@ echo "--- no DLLs: one message box naming what was tried, then #N/A"
 run "Z:$work/empty" > "$work/missing.txt"
 head -1 "$work/missing.txt" | grep -q "^MsgBox: Quarrix could not load its DLLs:$"
 grep -q "$folder.Quarrix1_2.dll (Windows error 126)" "$work/missing.txt"
-[ "$(grep -c '^MsgBox' "$work/missing.txt")" = 1 ]
+# one message box for Quarrix1_2 and Quarrix1_3, one for Quarrix_math
+[ "$(grep -c '^MsgBox' "$work/missing.txt")" = 2 ]
+grep -q "^QUARRIX_MATH_ROUT12 (A1:C3, 2): #N/A$" "$work/missing.txt"
 grep -q "^QUARRIX_ROUT12 (A1:C3, 2): #N/A$" "$work/missing.txt"
 grep -q "^QUARRIX_ROUT12 text in B2: #VALUE!$" "$work/missing.txt"
 echo "ok: the VBA module's loading, argument passing and error mapping ($bits-bit)"

@@ -26,6 +26,7 @@
 
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
+#include "quarrix/quarrix_math.h"
 
 /* A worksheet cell as VBA's Variant sees it. */
 typedef enum { CELL_NUMBER, CELL_TEXT, CELL_EMPTY, CELL_BOOLEAN } cell_kind;
@@ -48,17 +49,10 @@ typedef struct {
 
 static const double unwritten = -1.79769313486231e+308; /* QUARRIX_UNWRITTEN */
 
-static int loaded = 0, failed = 0;
+static int loaded = 0, failed = 0, math_loaded = 0, math_failed = 0;
 
-/* QuarrixDllFolder and QuarrixLoad. */
-static int quarrix_load(const wchar_t* workbook, const wchar_t* configured) {
-    static const wchar_t* const names[2] = {L"Quarrix1_2.dll", L"Quarrix1_3.dll"};
-    wchar_t folder[MAX_PATH], path[MAX_PATH];
-    char tried[4096] = "";
-    int i;
-    if (loaded) {
-        return 1;
-    }
+/* QuarrixDllFolder. */
+static void dll_folder_of(const wchar_t* workbook, const wchar_t* configured, wchar_t* folder) {
     if (configured && configured[0]) {
         swprintf(folder, MAX_PATH, L"%ls", configured);
     } else {
@@ -68,6 +62,35 @@ static int quarrix_load(const wchar_t* workbook, const wchar_t* configured) {
         swprintf(folder, MAX_PATH, L"%ls\\x86\\", workbook);
 #endif
     }
+}
+
+/* QuarrixLoadMath. */
+static int quarrix_load_math(const wchar_t* workbook, const wchar_t* configured) {
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    if (math_loaded) {
+        return 1;
+    }
+    dll_folder_of(workbook, configured, folder);
+    swprintf(path, MAX_PATH, L"%lsQuarrix_math.dll", folder);
+    if (LoadLibraryW(path) != NULL) {
+        math_loaded = 1;
+    } else if (!math_failed) {
+        math_failed = 1;
+        printf("MsgBox: Quarrix could not load %ls (Windows error %lu).\n", path, (unsigned long)GetLastError());
+    }
+    return math_loaded;
+}
+
+/* QuarrixLoad. */
+static int quarrix_load(const wchar_t* workbook, const wchar_t* configured) {
+    static const wchar_t* const names[2] = {L"Quarrix1_2.dll", L"Quarrix1_3.dll"};
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    char tried[4096] = "";
+    int i;
+    if (loaded) {
+        return 1;
+    }
+    dll_folder_of(workbook, configured, folder);
     for (i = 0; i < 2; ++i) {
         swprintf(path, MAX_PATH, L"%ls%ls", folder, names[i]);
         if (LoadLibraryW(path) == NULL) {
@@ -197,6 +220,66 @@ static cell_result quarrix_rout(const cell (*range)[3], int rows, int columns, c
     return result_of(RES);
 }
 
+typedef int32_t(QUARRIX_MATH_BY_REFERENCE_CALL* math_rout12_fn)(const int32_t*, const double*, const double*,
+                                                                 const double*, const double*, double*, double*);
+typedef int32_t(QUARRIX_MATH_BY_REFERENCE_CALL* math_rout_fn)(const int32_t*, const double*, const double*,
+                                                               const double*, const double*, const double*,
+                                                               const int32_t*, const int32_t*, const int32_t*,
+                                                               double*, double*);
+
+/* MathCell: the value, or the bound when asked; #NUM! for a refused call
+ * or an unknown magnitude. */
+static cell_result math_cell(int32_t status, double value, double bound, int want_bound) {
+    cell_result r = {CELL_VALUE, want_bound ? bound : value};
+    if (status != 0 || non_finite(bound)) {
+        r.kind = ERROR_NUM;
+    }
+    return r;
+}
+
+static cell_result quarrix_math_rout12(const cell (*range)[3], int rows, int columns, cell x, int want_bound) {
+    double A[101] = {0}, B[101] = {0}, C[101] = {0}, xv, value = 0.0, bound = 0.0;
+    int32_t N = 0, status;
+    cell_result r = {CELL_VALUE, 0.0};
+    math_rout12_fn routine;
+    if ((r.kind = read_components(range, rows, columns, &N, A, B, C)) != CELL_VALUE) {
+        return r;
+    }
+    if (!cell_number(x, &xv)) {
+        r.kind = ERROR_VALUE;
+        return r;
+    }
+    if (!quarrix_load_math(workbook_folder, dll_folder) ||
+        !(routine = (math_rout12_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout12"))) {
+        r.kind = ERROR_NA;
+        return r;
+    }
+    status = routine(&N, &A[0], &B[0], &C[0], &xv, &value, &bound);
+    return math_cell(status, value, bound, want_bound);
+}
+
+static cell_result quarrix_math_rout(const cell (*range)[3], int rows, cell w, cell x, int32_t order, int32_t first,
+                                     int32_t second, int want_bound) {
+    double A[101] = {0}, B[101] = {0}, C[101] = {0}, wv, xv, value = 0.0, bound = 0.0;
+    int32_t N = 0, status;
+    cell_result r = {CELL_VALUE, 0.0};
+    math_rout_fn routine;
+    if ((r.kind = read_components(range, rows, 3, &N, A, B, C)) != CELL_VALUE) {
+        return r;
+    }
+    if (!(cell_number(w, &wv) && cell_number(x, &xv))) {
+        r.kind = ERROR_VALUE;
+        return r;
+    }
+    if (!quarrix_load_math(workbook_folder, dll_folder) ||
+        !(routine = (math_rout_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout"))) {
+        r.kind = ERROR_NA;
+        return r;
+    }
+    status = routine(&N, &A[0], &B[0], &C[0], &wv, &xv, &order, &first, &second, &value, &bound);
+    return math_cell(status, value, bound, want_bound);
+}
+
 static void show(const char* formula, const char* what, cell_result r) {
     static const char* const errors[] = {"", "#VALUE!", "#NUM!", "#N/A"};
     if (r.kind == CELL_VALUE) {
@@ -252,5 +335,11 @@ int main(int argc, char** argv) {
     show("QUARRIX_ROUT", "W text", quarrix_rout(base, 3, 3, (cell)TEXT_CELL, two, eight, one, three));
     show("QUARRIX_ROUT", "text in B2", quarrix_rout(with_text, 3, 3, one_half, two, eight, one, three));
     show("QUARRIX_ROUT", "B = 0 (NaN)", quarrix_rout(zero_b, 1, 3, one_half, two, eight, one, one));
+    show("QUARRIX_MATH_ROUT12", "(A1:C3, 2)", quarrix_math_rout12(base, 3, 3, two, 0));
+    show("QUARRIX_MATH_ROUT12", "(A1:C3, 2, TRUE)", quarrix_math_rout12(base, 3, 3, two, 1));
+    show("QUARRIX_MATH_ROUT12", "B = 0 (no real value)", quarrix_math_rout12(zero_b, 1, 3, two, 0));
+    show("QUARRIX_MATH_ROUT", "(A1:C3, 1.5, 2, 8, 1, 3)", quarrix_math_rout(base, 3, one_half, two, 8, 1, 3, 0));
+    show("QUARRIX_MATH_ROUT", "(A1:C3, 1.5, 2, 8, 1, 3, TRUE)", quarrix_math_rout(base, 3, one_half, two, 8, 1, 3, 1));
+    show("QUARRIX_MATH_ROUT", "M = -1", quarrix_math_rout(base, 3, one_half, two, -1, 0, 0, 0));
     return 0;
 }
