@@ -1,0 +1,187 @@
+// The evaluator of the mathematics side by side in one run with what it
+// stands beside: the legacy fast path (dll_rout_fast, what DLL_ROUT runs)
+// and the 100-digit reference (the only way to the mathematics before),
+// for DLL_ROUT at M = 0, 5, 10, 20 with N = 3 and for DLL_ROUT12 at
+// N = 1, 3, 101; and the evaluator's wide precision alone, what a call
+// costs when double-double's bound falls short.  The inputs are the
+// benchmark's usual components (Z from 4 to 6) and, for DLL_ROUT, a hard
+// set: a component at Z = 20 and one in the low-Z corner (B^2 X / C = 0.1).
+// After the runs a table gives the evaluator's cost in units of the fast
+// path's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quarrix/core/convolution/dll_rout.hpp"
+#include "quarrix/core/mathematics/double_double.hpp"
+#include "quarrix/core/mathematics/evaluate.hpp"
+#include "quarrix/core/mathematics/mathematics.hpp"
+#include "quarrix/core/mathematics/wide.hpp"
+#include "quarrix/core/reference/reference.hpp"
+
+namespace {
+
+struct inputs {
+    std::array<double, 101> A, B, C;
+    double W = 0.75;
+    double X = 1.25;
+};
+
+inputs usual_inputs() {
+    inputs in;
+    for (int i = 0; i < 101; ++i) {
+        in.A[i] = 0.9 + 0.05 * i;
+        in.B[i] = 1.1 + 0.004 * i;
+        in.C[i] = 1.2 - 0.003 * i;
+    }
+    return in;
+}
+
+// Component 1 at Z = 20, component 2 at Z = 1 with B^2 X / C = 0.1 (X = 1).
+inputs hard_inputs() {
+    inputs in = usual_inputs();
+    in.X = 1.0;
+    in.A[0] = 25.0, in.B[0] = 1.0, in.C[0] = 1.0;
+    in.B[1] = std::sqrt(0.1), in.C[1] = 1.0, in.A[1] = std::pow(0.1 / 4.0, 2.0);
+    return in;
+}
+
+const inputs usual = usual_inputs();
+const inputs hard = hard_inputs();
+
+enum class evaluation { fast_path, mathematics, wide, reference };
+
+void BM_Rout(benchmark::State& state, evaluation how, const inputs* in) {
+    const std::int32_t N = 3;
+    const auto M = static_cast<std::int32_t>(state.range(0));
+    quarrix::reference::call call;
+    call.N = N, call.A = in->A.data(), call.B = in->B.data(), call.C = in->C.data();
+    call.W = in->W, call.X = in->X, call.M = M, call.K1 = 1, call.K2 = 2;
+    for (auto _ : state) {
+        double res = 0.0;
+        switch (how) {
+            case evaluation::fast_path:
+                quarrix::dll_rout_fast(N, in->A.data(), in->B.data(), in->C.data(), in->W, in->X, M, 1, 2, &res);
+                break;
+            case evaluation::mathematics:
+                res = quarrix::mathematics::evaluate_dll_rout(N, in->A.data(), in->B.data(), in->C.data(), in->W,
+                                                              in->X, M, 1, 2)
+                          .value;
+                break;
+            case evaluation::wide:
+                res = static_cast<double>(quarrix::mathematics::dll_rout<quarrix::mathematics::wide_real>(
+                                              N, in->A.data(), in->B.data(), in->C.data(), in->W, in->X, M, 1, 2)
+                                              .value);
+                break;
+            case evaluation::reference:
+                res = quarrix::reference::mathematics_value(call);
+                break;
+        }
+        benchmark::DoNotOptimize(res);
+    }
+}
+
+void BM_Rout12(benchmark::State& state, evaluation how) {
+    const auto N = static_cast<std::int32_t>(state.range(0));
+    quarrix::reference::call call;
+    call.convolution = false;
+    call.N = N, call.A = usual.A.data(), call.B = usual.B.data(), call.C = usual.C.data(), call.X = usual.X;
+    for (auto _ : state) {
+        double res = 0.0;
+        switch (how) {
+            case evaluation::fast_path:
+                quarrix::dll_rout12_product(N, usual.A.data(), usual.B.data(), usual.C.data(), usual.X, &res);
+                break;
+            case evaluation::mathematics:
+                res = quarrix::mathematics::evaluate_dll_rout12(N, usual.A.data(), usual.B.data(), usual.C.data(),
+                                                                usual.X)
+                          .value;
+                break;
+            case evaluation::wide:
+                res = static_cast<double>(quarrix::mathematics::dll_rout12<quarrix::mathematics::wide_real>(
+                                              N, usual.A.data(), usual.B.data(), usual.C.data(), usual.X)
+                                              .value);
+                break;
+            case evaluation::reference:
+                res = quarrix::reference::mathematics_value(call);
+                break;
+        }
+        benchmark::DoNotOptimize(res);
+    }
+}
+
+// The ratio table: each evaluation's time over the fast path's, per case.
+struct ratio_reporter : benchmark::ConsoleReporter {
+    std::map<std::string, double> seconds;  // by run name
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") {
+                continue;
+            }
+            std::string name = run.benchmark_name();
+            for (const char* suffix : {"_min", "/iterations:2"}) {
+                const auto cut = name.find(suffix);
+                name = cut == std::string::npos ? name : name.substr(0, cut);
+            }
+            seconds[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nThe evaluator of the mathematics in units of the fast path (same inputs, this run):\n");
+        for (const auto& [name, time] : seconds) {
+            const auto slash = name.find('/');
+            const std::string family = name.substr(0, name.find(':'));
+            const std::string kind = name.substr(name.find(':') + 1, slash - name.find(':') - 1);
+            const std::string fast = family + ":fast_path" + name.substr(slash);
+            if (kind == "fast_path" || !seconds.count(fast)) {
+                continue;
+            }
+            std::printf("  %-40s %10.2fx\n", name.c_str(), time / seconds[fast]);
+        }
+    }
+};
+
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+void register_all() {
+    const std::pair<const char*, evaluation> kinds[] = {{"fast_path", evaluation::fast_path},
+                                                        {"mathematics", evaluation::mathematics},
+                                                        {"wide", evaluation::wide},
+                                                        {"reference", evaluation::reference}};
+    for (const auto& [kind, how] : kinds) {
+        for (const auto& [set, in] : {std::pair<const char*, const inputs*>{"usual", &usual}, {"hard", &hard}}) {
+            auto* b = benchmark::RegisterBenchmark((std::string("rout_") + set + ":" + kind).c_str(),
+                                                   [how = how, in = in](benchmark::State& s) { BM_Rout(s, how, in); });
+            b->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
+            if (how == evaluation::reference) {
+                b->Iterations(2);
+            }
+        }
+        auto* b = benchmark::RegisterBenchmark((std::string("rout12:") + kind).c_str(),
+                                               [how = how](benchmark::State& s) { BM_Rout12(s, how); });
+        b->Arg(1)->Arg(3)->Arg(101)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
+        if (how == evaluation::reference) {
+            b->Iterations(2);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
