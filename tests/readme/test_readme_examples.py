@@ -59,3 +59,16 @@ def test_command_line_example(library_dir):
            "QUARRIX_LIBRARY_DIR": str(library_dir)}
     out = run(["sh", "-c", example("Command line", "sh")], env=env)
     assert out.strip() == EXPECTED
+
+
+def test_the_mathematics_example_prints_its_documented_lines():
+    """The shell line under the accuracy heading, with quarrix-eval on PATH,
+    prints the two lines the README shows after it."""
+    with open(os.path.join(ROOT, "README.md")) as readme:
+        text = readme.read()
+    start = text.index("\n## Accuracy, and the mathematics itself")
+    block = re.compile(r"```sh\n(.*?)```", re.S).search(text, start)
+    command = block.group(1)
+    shown = re.compile(r"\n```\n(.*?)```", re.S).search(text, block.end()).group(1)
+    env = dict(os.environ, PATH=os.path.dirname(os.environ["QUARRIX_EVAL"]) + os.pathsep + os.environ["PATH"])
+    assert run(["sh", "-c", command], env=env) == shown
