@@ -93,8 +93,8 @@ CASES = [
      "rounding: 12.3 digits (RES against the specified steps)\n", "", 0),
     ("header.csv", [*ROUT, "--math"], "24.626540882013174\nrelative error bound: 4.11e-17\n", "", 0),
     ("header.csv", [*ROUT, "--math", "--hex"], "0x4038a064fbb5da84\nrelative error bound: 4.11e-17\n", "", 0),
-    ("header.csv", [*ROUT, "--split"], "", "--split goes with --error", 2),
-    ("header.csv", [*ROUT, "--math", "--error"], "", "--math, --error and --reference each print something else", 2),
+    ("header.csv", [*ROUT, "--split"], "", "--split goes with --error (see --help)", 2),
+    ("header.csv", [*ROUT, "--math", "--error"], "", "--math, --error and --reference each print something else: give one of them (see --help)", 2),
     ("header.csv", [*ROUT, "--reference"], "24.626540882013174\n", "", 0),
     ("header.csv", ["--m", "-1", "--k1", "0", "--k2", "99", "--x", "2"], "0\n", "", 0),
     # never a silent wrong answer: what does not parse is named
