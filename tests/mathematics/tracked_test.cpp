@@ -1,17 +1,22 @@
 // The evaluator's arithmetic against 256-bit exact values: every
 // double-double operation stays within the unit tracked<> charges for it,
 // and the scaled Bessel values stay within their bounds of Boost.Math's in
-// 50 digits, over random operands and arguments from 1e-6 to 1e6.
+// 50 digits, over random operands and arguments from 1e-6 to 1e6; and the
+// evaluator gives the same bits from many threads.
 #include <gtest/gtest.h>
 
 #include <boost/math/special_functions/bessel.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "quarrix/core/mathematics/bessel.hpp"
 #include "quarrix/core/mathematics/double_double.hpp"
+#include "quarrix/core/mathematics/mathematics.hpp"
 #include "quarrix/core/mathematics/wide.hpp"
 
 namespace {
@@ -117,6 +122,36 @@ TEST(ScaledBessel, ArgumentsOutOfReachGiveInfiniteBounds) {
     for (double z : {2e8, std::numeric_limits<double>::infinity(), std::nan("")}) {
         EXPECT_FALSE(scaled_bessel_values(exact<double_double>(z), 2, values)) << z;
         EXPECT_TRUE(std::isinf(values[0].error)) << z;
+    }
+}
+
+// The evaluator keeps no state: calls from many threads at once give the
+// bits of the same calls made one after another (the tsan leg runs this).
+TEST(Evaluator, ThreadsGiveTheBitsOfSerialCalls) {
+    constexpr int calls = 24;
+    double A[calls][3], B[calls][3], C[calls][3];
+    quarrix::mathematics::result serial[calls], parallel[calls];
+    for (int i = 0; i < calls; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            A[i][k] = 0.3 + 0.7 * i + 0.1 * k;
+            B[i][k] = 0.6 + 0.05 * k;
+            C[i][k] = 0.5 + 0.02 * i;
+        }
+        serial[i] = quarrix::mathematics::evaluate_dll_rout(3, A[i], B[i], C[i], 1.5, 1.0, i % 21, 1, 2);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < calls; i += 6) {
+                parallel[i] = quarrix::mathematics::evaluate_dll_rout(3, A[i], B[i], C[i], 1.5, 1.0, i % 21, 1, 2);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < calls; ++i) {
+        EXPECT_EQ(std::memcmp(&serial[i], &parallel[i], sizeof serial[i]), 0) << "call " << i;
     }
 }
 
