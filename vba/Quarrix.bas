@@ -1,27 +1,44 @@
 Attribute VB_Name = "Quarrix"
-' Quarrix for Excel and other VBA hosts: DLL_ROUT12 (Quarrix1_2.dll) and
-' DLL_ROUT (Quarrix1_3.dll), as worksheet functions and as Subs for macros.
+' Quarrix for Excel: DLL_ROUT12 (Quarrix1_2.dll), DLL_ROUT (Quarrix1_3.dll)
+' and their mathematics (Quarrix_math.dll), as worksheet functions and as
+' Subs for macros.  Save the workbook as .xlsm (macro-enabled).
 '
 ' Where the DLLs are: Windows does not look beside the workbook, so this
 ' module loads them itself, once per session, before the first call: from
 ' QUARRIX_DLL_FOLDER when it is set, else from the folder x86 (32-bit
 ' Office) or x64 (64-bit Office) beside this workbook, as the release
-' archives lay them out.  When that fails a message box says what was tried.
+' archives lay them out.  A workbook that is not saved in a local or
+' network folder (new and unsaved, or opened from OneDrive or SharePoint
+' by its web address) has no such folder: set QUARRIX_DLL_FOLDER.  When
+' loading fails, the cells show #REF! and =QUARRIX_LOAD_ERROR() says what
+' was tried; a message box says it only when a macro (QuarrixLoad,
+' QuarrixExample) loads, never during recalculation.
 '
-' In a cell:
-'   =QUARRIX_ROUT12(A2:C4, X)              components one per row (A, B, C)
+' In a cell (components one per row: A, B, C):
+'   =QUARRIX_ROUT12(A2:C4, X)
 '   =QUARRIX_ROUT(A2:C4, W, X, M, K1, K2)
 '   =QUARRIX_MATH_ROUT12(A2:C4, X)         the mathematics RES stands for
 '   =QUARRIX_MATH_ROUT(A2:C4, W, X, M, K1, K2)
-' The QUARRIX_MATH_ functions (Quarrix_math.dll, beside the other two) give
-' the value of the same formulas with exact Bessel functions, which RES can
-' be far from; with TRUE as a last argument they give instead the bound on
-' that value's relative error (never below the true error; at most 1e-14
-' unless the value cannot be settled to it).  #NUM! where not even the
-' value's magnitude is known or the mathematics has no real value.
-' A cell that is not a number gives #VALUE!; an index the routines cannot
-' hold (more than 101 components, M outside -1..20, K1 or K2 outside the
-' components given) or a result that is not finite gives #NUM!.
+' X (and W) may be a range or an array: the result is then an array of the
+' same shape (it spills in Excel 365; enter it as an array formula before).
+' The QUARRIX_MATH_ functions give the value of the same formulas with
+' exact Bessel functions, which RES can be far from; with TRUE as a last
+' argument they give instead the bound on that value's relative error
+' (never below the true error; at most 1e-14 unless the value cannot be
+' settled to it).
+'
+' Error cells (the same in LibreOffice Calc's add-in and in quarrix-eval's
+' refusals):
+'   an error in an argument      that error, passed through (the first one)
+'   #VALUE!   a cell that is not a number (text, TRUE, an empty cell inside
+'             a component), a range not three columns wide, M, K1 or K2 not
+'             an integer
+'   #NUM!     an index the routines cannot hold: more than 101 components,
+'             M outside -1..20, K1 or K2 outside the components given; a
+'             result that is not finite; for QUARRIX_MATH_ functions also
+'             a value whose magnitude is not known or that has no real value
+'   #REF!     the DLLs could not be loaded (=QUARRIX_LOAD_ERROR() says why)
+' Empty rows after the last component are skipped.
 '
 ' From a macro: the Subs DLL_ROUT12 and DLL_ROUT take every argument by
 ' reference and each component array as its first element, A(LBound(A)),
@@ -29,10 +46,14 @@ Attribute VB_Name = "Quarrix"
 ' (Dim A(1 To 101) As Double or Dim A(0 To 100) As Double).  Long is the
 ' 32-bit integer of both Office bitnesses.  Call QuarrixLoad first.  An
 ' index error leaves RES unchanged.
+'
+' The Declare statements name the DLLs by file name, so Windows uses the
+' DLLs the first workbook of the session loaded for every workbook that
+' uses this module, until Excel is closed.
 Option Explicit
 
-' A folder holding Quarrix1_2.dll and Quarrix1_3.dll of Office's bitness,
-' ending in "\"; empty: the x86 or x64 folder beside this workbook.
+' A folder holding the DLLs of Office's bitness ("\" is added when it is
+' missing); empty: the x86 or x64 folder beside this workbook.
 Public Const QUARRIX_DLL_FOLDER As String = ""
 
 ' What RES holds before a call; still there afterwards means the routine
@@ -45,7 +66,6 @@ Private Const QUARRIX_MAX_ORDER As Long = 20
 
 #If VBA7 Then
 Private Declare PtrSafe Function LoadLibraryW Lib "kernel32" (ByVal lpLibFileName As LongPtr) As LongPtr
-Private Declare PtrSafe Function GetLastError Lib "kernel32" () As Long
 Private Declare PtrSafe Sub CopyMemory Lib "kernel32" Alias "RtlMoveMemory" (ByRef Destination As Any, ByRef Source As Any, ByVal Length As LongPtr)
 Public Declare PtrSafe Sub DLL_ROUT12 Lib "Quarrix1_2.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef SPARE As Double, ByRef RES As Double)
 Public Declare PtrSafe Sub DLL_ROUT Lib "Quarrix1_3.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef RES As Double)
@@ -53,7 +73,6 @@ Private Declare PtrSafe Function quarrix_math_by_reference_rout12 Lib "Quarrix_m
 Private Declare PtrSafe Function quarrix_math_by_reference_rout Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 #Else
 Private Declare Function LoadLibraryW Lib "kernel32" (ByVal lpLibFileName As Long) As Long
-Private Declare Function GetLastError Lib "kernel32" () As Long
 Private Declare Sub CopyMemory Lib "kernel32" Alias "RtlMoveMemory" (ByRef Destination As Any, ByRef Source As Any, ByVal Length As Long)
 Public Declare Sub DLL_ROUT12 Lib "Quarrix1_2.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef SPARE As Double, ByRef RES As Double)
 Public Declare Sub DLL_ROUT Lib "Quarrix1_3.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef RES As Double)
@@ -61,69 +80,105 @@ Private Declare Function quarrix_math_by_reference_rout12 Lib "Quarrix_math.dll"
 Private Declare Function quarrix_math_by_reference_rout Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 #End If
 
+' Each load is tried once per session: a failure is kept with its reason,
+' so that a sheet of a thousand cells does not try a thousand times.
 Private quarrix_loaded As Boolean
-Private quarrix_failed As Boolean
+Private quarrix_load_tried As Boolean
 Private quarrix_math_loaded As Boolean
-Private quarrix_math_failed As Boolean
+Private quarrix_math_load_tried As Boolean
+Private quarrix_load_problem As String
 
-' The folder the DLLs are loaded from.
+' The folder the DLLs are loaded from, ending in "\"; "" when there is none
+' (the workbook is not saved in a folder and QUARRIX_DLL_FOLDER is empty).
 Public Function QuarrixDllFolder() As String
+    Dim folder As String
     If QUARRIX_DLL_FOLDER <> "" Then
-        QuarrixDllFolder = QUARRIX_DLL_FOLDER
+        folder = QUARRIX_DLL_FOLDER
+        If Right$(folder, 1) <> "\" Then folder = folder & "\"
+        QuarrixDllFolder = folder
+        Exit Function
+    End If
+    folder = ThisWorkbook.Path
+    If folder = "" Or InStr(folder, "://") > 0 Then
+        QuarrixDllFolder = ""
         Exit Function
     End If
 #If Win64 Then
-    QuarrixDllFolder = ThisWorkbook.Path & "\x64\"
+    QuarrixDllFolder = folder & "\x64\"
 #Else
-    QuarrixDllFolder = ThisWorkbook.Path & "\x86\"
+    QuarrixDllFolder = folder & "\x86\"
 #End If
 End Function
 
-' Loads both DLLs by full path once per session, so that the Declare
-' statements, which name them by file name, find them loaded.  False (and
-' one message box per session) when either cannot be loaded.
-Public Function QuarrixLoad() As Boolean
-    Dim folder As String, tried As String, name As Variant
-    If quarrix_loaded Then
-        QuarrixLoad = True
-        Exit Function
+' Why the DLLs have no folder: the workbook's state in words.
+Private Function NoFolderReason() As String
+    If ThisWorkbook.Path = "" Then
+        NoFolderReason = "this workbook is not saved yet, so it has no folder to look in"
+    Else
+        NoFolderReason = "this workbook is opened from " & ThisWorkbook.Path & _
+                         ", a web address, not a folder Windows can load DLLs from"
     End If
-    folder = QuarrixDllFolder()
-    For Each name In Array("Quarrix1_2.dll", "Quarrix1_3.dll")
-        If LoadLibraryW(StrPtr(folder & name)) = 0 Then
-            tried = tried & vbCrLf & folder & name & " (Windows error " & GetLastError() & ")"
+    NoFolderReason = NoFolderReason & ": save it in a folder beside the folder x86 or x64 of the release " & _
+                     "archive, or set QUARRIX_DLL_FOLDER in the module Quarrix."
+End Function
+
+' LoadLibraryW of FOLDER & NAME; "" on success, else the line saying why.
+Private Function LoadOne(ByVal folder As String, ByVal name As String) As String
+    If LoadLibraryW(StrPtr(folder & name)) = 0 Then
+        LoadOne = vbCrLf & folder & name & " (Windows error " & Err.LastDllError & ")"
+    End If
+End Function
+
+' Loads Quarrix1_2.dll and Quarrix1_3.dll by full path once per session, so
+' that the Declare statements, which name them by file name, find them
+' loaded.  SHOW: say why in a message box when that fails (from macros).
+Public Function QuarrixLoad(Optional ByVal show As Boolean = True) As Boolean
+    Dim folder As String, tried As String
+    If Not quarrix_load_tried Then
+        quarrix_load_tried = True
+        folder = QuarrixDllFolder()
+        If folder = "" Then
+            quarrix_load_problem = "Quarrix could not load its DLLs: " & NoFolderReason()
+        Else
+            tried = LoadOne(folder, "Quarrix1_2.dll") & LoadOne(folder, "Quarrix1_3.dll")
+            quarrix_loaded = (tried = "")
+            If Not quarrix_loaded Then
+                quarrix_load_problem = "Quarrix could not load its DLLs:" & tried & vbCrLf & _
+                    "Put the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside " & _
+                    "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix."
+            End If
         End If
-    Next name
-    If tried = "" Then
-        quarrix_loaded = True
-    ElseIf Not quarrix_failed Then
-        quarrix_failed = True
-        MsgBox "Quarrix could not load its DLLs:" & tried & vbCrLf & vbCrLf & _
-               "Put the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside " & _
-               "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix.", vbExclamation, "Quarrix"
     End If
+    If Not quarrix_loaded And show Then MsgBox quarrix_load_problem, vbExclamation, "Quarrix"
     QuarrixLoad = quarrix_loaded
 End Function
 
-' Loads Quarrix_math.dll by full path once per session, from the folder the
-' other two come from.  False (and one message box per session) when it
-' cannot be loaded; the other functions do not need it.
-Public Function QuarrixLoadMath() As Boolean
-    Dim path As String
-    If quarrix_math_loaded Then
-        QuarrixLoadMath = True
-        Exit Function
+' Loads Quarrix_math.dll from the same folder once per session (the other
+' functions do not need it).
+Public Function QuarrixLoadMath(Optional ByVal show As Boolean = True) As Boolean
+    Dim folder As String, tried As String
+    If Not quarrix_math_load_tried Then
+        quarrix_math_load_tried = True
+        folder = QuarrixDllFolder()
+        If folder = "" Then
+            tried = " " & NoFolderReason()
+        Else
+            tried = LoadOne(folder, "Quarrix_math.dll")
+        End If
+        quarrix_math_loaded = (tried = "")
+        If Not quarrix_math_loaded Then
+            quarrix_load_problem = quarrix_load_problem & IIf(quarrix_load_problem = "", "", vbCrLf) & _
+                "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:" & tried
+        End If
     End If
-    path = QuarrixDllFolder() & "Quarrix_math.dll"
-    If LoadLibraryW(StrPtr(path)) <> 0 Then
-        quarrix_math_loaded = True
-    ElseIf Not quarrix_math_failed Then
-        quarrix_math_failed = True
-        MsgBox "Quarrix could not load " & path & " (Windows error " & GetLastError() & ")." & vbCrLf & vbCrLf & _
-               "The QUARRIX_MATH_ functions need it beside Quarrix1_2.dll and Quarrix1_3.dll.", vbExclamation, _
-               "Quarrix"
-    End If
+    If Not quarrix_math_loaded And show Then MsgBox quarrix_load_problem, vbExclamation, "Quarrix"
     QuarrixLoadMath = quarrix_math_loaded
+End Function
+
+' =QUARRIX_LOAD_ERROR(): why the DLLs could not be loaded ("" when they were,
+' or before the first function tried).
+Public Function QUARRIX_LOAD_ERROR() As String
+    QUARRIX_LOAD_ERROR = quarrix_load_problem
 End Function
 
 ' Whether V is an infinity or a NaN: its exponent bits all ones.
@@ -133,73 +188,142 @@ Private Function IsNonFinite(ByVal V As Double) As Boolean
     IsNonFinite = (words(1) And &H7FF00000) = &H7FF00000
 End Function
 
-' A cell's number, or False when the cell is empty, text, a truth value or
-' an error.
-Private Function CellNumber(ByVal cell As Variant, ByRef value As Double) As Boolean
+' A cell's number: 0 with VALUE set; the cell's own error when it holds
+' one; #VALUE! when it is empty, text or a truth value.
+Private Function CellNumber(ByVal cell As Variant, ByRef value As Double) As Variant
+    CellNumber = 0
     Select Case VarType(cell)
     Case vbDouble, vbSingle, vbInteger, vbLong, vbCurrency, vbDecimal
         value = CDbl(cell)
-        CellNumber = True
+    Case vbError
+        CellNumber = cell
     Case Else
-        CellNumber = False
+        CellNumber = CVErr(xlErrValue)
     End Select
+End Function
+
+' A range's values (Value2: numbers as stored, Currency and dates
+' unrounded) or an array, as a 2-D array; one value as a 1 x 1 array; a
+' 1-D array as one row.
+Private Function AsTable(ByVal v As Variant) As Variant
+    Dim table() As Variant, i As Long
+    If TypeName(v) = "Range" Then
+        If v.Cells.Count = 1 Then
+            ReDim table(1 To 1, 1 To 1)
+            table(1, 1) = v.Value2
+            AsTable = table
+        Else
+            AsTable = v.Value2
+        End If
+    ElseIf Not IsArray(v) Then
+        ReDim table(1 To 1, 1 To 1)
+        table(1, 1) = v
+        AsTable = table
+    ElseIf Dimensions(v) = 1 Then
+        ReDim table(1 To 1, 1 To UBound(v) - LBound(v) + 1)
+        For i = LBound(v) To UBound(v)
+            table(1, i - LBound(v) + 1) = v(i)
+        Next i
+        AsTable = table
+    Else
+        AsTable = v
+    End If
+End Function
+
+' The number of dimensions of an array.
+Private Function Dimensions(ByVal v As Variant) As Long
+    Dim d As Long, bound As Long
+    On Error GoTo done
+    For d = 1 To 60
+        bound = LBound(v, d)
+    Next d
+done:
+    Dimensions = d - 1
+End Function
+
+' Whether row ROW of TABLE is empty in all three columns from FIRST.
+Private Function EmptyRow(ByRef table As Variant, ByVal row As Long, ByVal first As Long) As Boolean
+    EmptyRow = IsEmpty(table(row, first)) And IsEmpty(table(row, first + 1)) And IsEmpty(table(row, first + 2))
 End Function
 
 ' The components of a range (or array) of three columns, one per row, in
 ' Double arrays of 101 elements: 0 on success, else the worksheet error.
+' A range is cut at the last row the sheet uses first, so that a
+' whole-column reference (A:C) reads only the rows in use (its first row
+' stays the first component's, as K1 and K2 count); empty rows after the
+' last component are skipped.
 Private Function ReadComponents(ByVal components As Variant, ByRef N As Long, ByRef A() As Double, _
                                 ByRef B() As Double, ByRef C() As Double) As Variant
-    Dim cells As Variant, row As Long, first As Long
+    Dim cells As Variant, row As Long, first As Long, last As Long, status As Variant
     ReadComponents = 0
-    If TypeName(components) = "Range" Then cells = components.Value Else cells = components
-    If Not IsArray(cells) Then
-        ReadComponents = CVErr(xlErrValue)
-        Exit Function
+    If TypeName(components) = "Range" Then
+        If components.Columns.Count <> 3 Then
+            ReadComponents = CVErr(xlErrValue)
+            Exit Function
+        End If
+        With components.Worksheet.UsedRange
+            last = .Row + .Rows.Count - 1
+        End With
+        If last < components.Row Then
+            N = 0
+            Exit Function
+        End If
+        If components.Row + components.Rows.Count - 1 > last Then
+            Set components = components.Resize(last - components.Row + 1)
+        End If
     End If
+    cells = AsTable(components)
     If UBound(cells, 2) - LBound(cells, 2) + 1 <> 3 Then
         ReadComponents = CVErr(xlErrValue)
         Exit Function
     End If
-    N = UBound(cells, 1) - LBound(cells, 1) + 1
+    first = LBound(cells, 2)
+    last = UBound(cells, 1)
+    Do While last >= LBound(cells, 1)
+        If Not EmptyRow(cells, last, first) Then Exit Do
+        last = last - 1
+    Loop
+    N = last - LBound(cells, 1) + 1
     If N > QUARRIX_MAX_COMPONENTS Then
         ReadComponents = CVErr(xlErrNum)
         Exit Function
     End If
-    first = LBound(cells, 1)
     For row = 0 To N - 1
-        If Not (CellNumber(cells(first + row, LBound(cells, 2)), A(row)) And _
-                CellNumber(cells(first + row, LBound(cells, 2) + 1), B(row)) And _
-                CellNumber(cells(first + row, LBound(cells, 2) + 2), C(row))) Then
-            ReadComponents = CVErr(xlErrValue)
+        status = CellNumber(cells(LBound(cells, 1) + row, first), A(row))
+        If Not IsError(status) Then status = CellNumber(cells(LBound(cells, 1) + row, first + 1), B(row))
+        If Not IsError(status) Then status = CellNumber(cells(LBound(cells, 1) + row, first + 2), C(row))
+        If IsError(status) Then
+            ReadComponents = status
             Exit Function
         End If
     Next row
 End Function
 
-' W, X, M, K1 and K2 of QUARRIX_ROUT for N components: 0 on success, else
-' the worksheet error (#VALUE! for a cell that is not a number or an
-' order that is not an integer, #NUM! for an index the routines cannot hold).
-Private Function ReadArguments(ByVal N As Long, ByVal W As Variant, ByVal X As Variant, ByVal M As Variant, _
-                               ByVal K1 As Variant, ByVal K2 As Variant, ByRef wv As Double, ByRef xv As Double, _
-                               ByRef order As Long, ByRef first As Long, ByRef second As Long) As Variant
-    Dim mv As Double, k1v As Double, k2v As Double
-    ReadArguments = 0
-    If Not (CellNumber(W, wv) And CellNumber(X, xv) And CellNumber(M, mv) And CellNumber(K1, k1v) And _
-            CellNumber(K2, k2v)) Then
-        ReadArguments = CVErr(xlErrValue)
+' M, K1 and K2 of QUARRIX_ROUT for N components: 0 on success, else the
+' worksheet error (an error passed through, #VALUE! for a value that is not
+' an integer, #NUM! for an index the routines cannot hold).
+Private Function ReadOrders(ByVal N As Long, ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant, _
+                            ByRef order As Long, ByRef first As Long, ByRef second As Long) As Variant
+    Dim mv As Double, k1v As Double, k2v As Double, status As Variant
+    status = CellNumber(OneValue(M), mv)
+    If Not IsError(status) Then status = CellNumber(OneValue(K1), k1v)
+    If Not IsError(status) Then status = CellNumber(OneValue(K2), k2v)
+    If IsError(status) Then
+        ReadOrders = status
         Exit Function
     End If
+    ReadOrders = 0
     If mv <> Int(mv) Or k1v <> Int(k1v) Or k2v <> Int(k2v) Then
-        ReadArguments = CVErr(xlErrValue)
+        ReadOrders = CVErr(xlErrValue)
         Exit Function
     End If
     If mv < -1 Or mv > QUARRIX_MAX_ORDER Then
-        ReadArguments = CVErr(xlErrNum)
+        ReadOrders = CVErr(xlErrNum)
         Exit Function
     End If
     order = CLng(mv)
     If order >= 0 And (k1v < 1 Or k1v > N Or k2v < 1 Or k2v > N) Then
-        ReadArguments = CVErr(xlErrNum)
+        ReadOrders = CVErr(xlErrNum)
         Exit Function
     End If
     If order >= 0 Then
@@ -208,62 +332,24 @@ Private Function ReadArguments(ByVal N As Long, ByVal W As Variant, ByVal X As V
     End If
 End Function
 
-' =QUARRIX_ROUT12(components, X): the product of the components'
-' zero-order coefficients at X.
-Public Function QUARRIX_ROUT12(ByVal components As Variant, ByVal X As Variant) As Variant
-    Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
-    Dim N As Long, xv As Double, SPARE As Double, RES As Double, status As Variant
-    status = ReadComponents(components, N, A, B, C)
-    If IsError(status) Then
-        QUARRIX_ROUT12 = status
-        Exit Function
-    End If
-    If Not CellNumber(X, xv) Then
-        QUARRIX_ROUT12 = CVErr(xlErrValue)
-        Exit Function
-    End If
-    If Not QuarrixLoad() Then
-        QUARRIX_ROUT12 = CVErr(xlErrNA)
-        Exit Function
-    End If
-    RES = QUARRIX_UNWRITTEN
-    DLL_ROUT12 N, A(0), B(0), C(0), xv, SPARE, RES
-    If RES = QUARRIX_UNWRITTEN Or IsNonFinite(RES) Then
-        QUARRIX_ROUT12 = CVErr(xlErrNum)
+' The one value of a cell or of a one-cell range (M, K1, K2 are single).
+Private Function OneValue(ByVal v As Variant) As Variant
+    Dim table As Variant
+    table = AsTable(v)
+    If UBound(table, 1) = LBound(table, 1) And UBound(table, 2) = LBound(table, 2) Then
+        OneValue = table(LBound(table, 1), LBound(table, 2))
     Else
-        QUARRIX_ROUT12 = RES
+        OneValue = CVErr(xlErrValue)
     End If
 End Function
 
-' =QUARRIX_ROUT(components, W, X, M, K1, K2): W times the product of the
-' other components' coefficients times the integrated convolution of the
-' series of components K1 and K2 (counted from 1, the range's first row)
-' to order M.
-Public Function QUARRIX_ROUT(ByVal components As Variant, ByVal W As Variant, ByVal X As Variant, _
-                             ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant) As Variant
-    Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
-    Dim N As Long, wv As Double, xv As Double, order As Long, first As Long, second As Long
-    Dim RES As Double, status As Variant
-    status = ReadComponents(components, N, A, B, C)
-    If IsError(status) Then
-        QUARRIX_ROUT = status
-        Exit Function
-    End If
-    status = ReadArguments(N, W, X, M, K1, K2, wv, xv, order, first, second)
-    If IsError(status) Then
-        QUARRIX_ROUT = status
-        Exit Function
-    End If
-    If Not QuarrixLoad() Then
-        QUARRIX_ROUT = CVErr(xlErrNA)
-        Exit Function
-    End If
-    RES = QUARRIX_UNWRITTEN
-    DLL_ROUT N, A(0), B(0), C(0), wv, xv, order, first, second, RES
+' The result of one evaluation as a cell: the value, or #NUM! when RES was
+' not written or is not finite.
+Private Function ResultCell(ByVal RES As Double) As Variant
     If RES = QUARRIX_UNWRITTEN Or IsNonFinite(RES) Then
-        QUARRIX_ROUT = CVErr(xlErrNum)
+        ResultCell = CVErr(xlErrNum)
     Else
-        QUARRIX_ROUT = RES
+        ResultCell = RES
     End If
 End Function
 
@@ -280,27 +366,133 @@ Private Function MathCell(ByVal status As Long, ByVal value As Double, ByVal bou
     End If
 End Function
 
+' What each worksheet function computes for one W and one X.
+Private Enum quarrix_kind
+    quarrix_rout12_kind = 1
+    quarrix_rout_kind = 2
+    quarrix_math_rout12_kind = 3
+    quarrix_math_rout_kind = 4
+End Enum
+
+' One evaluation of KIND for one W and one X cell.
+Private Function EvaluateOne(ByVal kind As quarrix_kind, ByVal N As Long, ByRef A() As Double, ByRef B() As Double, _
+                          ByRef C() As Double, ByVal W As Variant, ByVal X As Variant, ByVal order As Long, _
+                          ByVal first As Long, ByVal second As Long, ByVal want_bound As Variant) As Variant
+    Dim wv As Double, xv As Double, RES As Double, SPARE As Double, value As Double, bound As Double
+    Dim status As Variant
+    status = CellNumber(X, xv)
+    If Not IsError(status) And (kind = quarrix_rout_kind Or kind = quarrix_math_rout_kind) Then status = CellNumber(W, wv)
+    If IsError(status) Then
+        EvaluateOne = status
+        Exit Function
+    End If
+    Select Case kind
+    Case quarrix_rout12_kind
+        RES = QUARRIX_UNWRITTEN
+        DLL_ROUT12 N, A(0), B(0), C(0), xv, SPARE, RES
+        EvaluateOne = ResultCell(RES)
+    Case quarrix_rout_kind
+        RES = QUARRIX_UNWRITTEN
+        DLL_ROUT N, A(0), B(0), C(0), wv, xv, order, first, second, RES
+        EvaluateOne = ResultCell(RES)
+    Case quarrix_math_rout12_kind
+        status = quarrix_math_by_reference_rout12(N, A(0), B(0), C(0), xv, value, bound)
+        EvaluateOne = MathCell(status, value, bound, want_bound)
+    Case Else
+        status = quarrix_math_by_reference_rout(N, A(0), B(0), C(0), wv, xv, order, first, second, value, bound)
+        EvaluateOne = MathCell(status, value, bound, want_bound)
+    End Select
+End Function
+
+' Every evaluation of KIND over W and X, which may be ranges or arrays: one
+' value, or an array in the shape of the larger (the other must be one
+' value or of the same shape, else #VALUE!).
+Private Function EvaluateAll(ByVal kind As quarrix_kind, ByVal components As Variant, ByVal W As Variant, _
+                             ByVal X As Variant, ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant, _
+                             ByVal want_bound As Variant) As Variant
+    Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
+    Dim N As Long, order As Long, first As Long, second As Long, status As Variant
+    Dim ws As Variant, xs As Variant, out() As Variant, nrows As Long, ncols As Long, r As Long, k As Long
+    On Error GoTo failed
+    status = ReadComponents(components, N, A, B, C)
+    If Not IsError(status) And (kind = quarrix_rout_kind Or kind = quarrix_math_rout_kind) Then
+        status = ReadOrders(N, M, K1, K2, order, first, second)
+    End If
+    If IsError(status) Then
+        EvaluateAll = status
+        Exit Function
+    End If
+    If kind = quarrix_rout12_kind Or kind = quarrix_rout_kind Then
+        If Not QuarrixLoad(False) Then status = CVErr(xlErrRef)
+    ElseIf Not QuarrixLoadMath(False) Then
+        status = CVErr(xlErrRef)
+    End If
+    If IsError(status) Then
+        EvaluateAll = status
+        Exit Function
+    End If
+    ws = AsTable(W)
+    xs = AsTable(X)
+    nrows = Application.Max(UBound(ws, 1) - LBound(ws, 1), UBound(xs, 1) - LBound(xs, 1)) + 1
+    ncols = Application.Max(UBound(ws, 2) - LBound(ws, 2), UBound(xs, 2) - LBound(xs, 2)) + 1
+    If Not (Fits(ws, nrows, ncols) And Fits(xs, nrows, ncols)) Then
+        EvaluateAll = CVErr(xlErrValue)
+        Exit Function
+    End If
+    If nrows = 1 And ncols = 1 Then
+        EvaluateAll = EvaluateOne(kind, N, A, B, C, ws(LBound(ws, 1), LBound(ws, 2)), xs(LBound(xs, 1), LBound(xs, 2)), _
+                               order, first, second, want_bound)
+        Exit Function
+    End If
+    ReDim out(1 To nrows, 1 To ncols)
+    For r = 1 To nrows
+        For k = 1 To ncols
+            out(r, k) = EvaluateOne(kind, N, A, B, C, Pick(ws, r, k), Pick(xs, r, k), order, first, second, want_bound)
+        Next k
+    Next r
+    EvaluateAll = out
+    Exit Function
+failed:
+    EvaluateAll = CVErr(xlErrValue)
+End Function
+
+' Whether TABLE is one value or NROWS x NCOLS.
+Private Function Fits(ByRef table As Variant, ByVal nrows As Long, ByVal ncols As Long) As Boolean
+    Dim r As Long, k As Long
+    r = UBound(table, 1) - LBound(table, 1) + 1
+    k = UBound(table, 2) - LBound(table, 2) + 1
+    Fits = (r = 1 And k = 1) Or (r = nrows And k = ncols)
+End Function
+
+' Entry (R, K) of TABLE, counted from 1; a one-value table serves all.
+Private Function Pick(ByRef table As Variant, ByVal r As Long, ByVal k As Long) As Variant
+    If UBound(table, 1) = LBound(table, 1) And UBound(table, 2) = LBound(table, 2) Then
+        Pick = table(LBound(table, 1), LBound(table, 2))
+    Else
+        Pick = table(LBound(table, 1) + r - 1, LBound(table, 2) + k - 1)
+    End If
+End Function
+
+' =QUARRIX_ROUT12(components, X): the product of the components'
+' zero-order coefficients at X.
+Public Function QUARRIX_ROUT12(ByVal components As Variant, ByVal X As Variant) As Variant
+    QUARRIX_ROUT12 = EvaluateAll(quarrix_rout12_kind, components, 0#, X, 0#, 0#, 0#, False)
+End Function
+
+' =QUARRIX_ROUT(components, W, X, M, K1, K2): W times the product of the
+' other components' coefficients times the integrated convolution of the
+' series of components K1 and K2 (counted from 1, the range's first row)
+' to order M.
+Public Function QUARRIX_ROUT(ByVal components As Variant, ByVal W As Variant, ByVal X As Variant, _
+                             ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant) As Variant
+    QUARRIX_ROUT = EvaluateAll(quarrix_rout_kind, components, W, X, M, K1, K2, False)
+End Function
+
 ' =QUARRIX_MATH_ROUT12(components, X [, TRUE]): the mathematics of
 ' QUARRIX_ROUT12 (exact Bessel functions), or the bound on its relative error.
 Public Function QUARRIX_MATH_ROUT12(ByVal components As Variant, ByVal X As Variant, _
                                     Optional ByVal want_bound As Variant = False) As Variant
-    Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
-    Dim N As Long, xv As Double, value As Double, bound As Double, status As Variant
-    status = ReadComponents(components, N, A, B, C)
-    If IsError(status) Then
-        QUARRIX_MATH_ROUT12 = status
-        Exit Function
-    End If
-    If Not CellNumber(X, xv) Then
-        QUARRIX_MATH_ROUT12 = CVErr(xlErrValue)
-        Exit Function
-    End If
-    If Not QuarrixLoadMath() Then
-        QUARRIX_MATH_ROUT12 = CVErr(xlErrNA)
-        Exit Function
-    End If
-    QUARRIX_MATH_ROUT12 = MathCell(quarrix_math_by_reference_rout12(N, A(0), B(0), C(0), xv, value, bound), _
-                                   value, bound, want_bound)
+    QUARRIX_MATH_ROUT12 = EvaluateAll(quarrix_math_rout12_kind, components, 0#, X, 0#, 0#, 0#, want_bound)
 End Function
 
 ' =QUARRIX_MATH_ROUT(components, W, X, M, K1, K2 [, TRUE]): the mathematics
@@ -308,26 +500,37 @@ End Function
 Public Function QUARRIX_MATH_ROUT(ByVal components As Variant, ByVal W As Variant, ByVal X As Variant, _
                                   ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant, _
                                   Optional ByVal want_bound As Variant = False) As Variant
-    Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
-    Dim N As Long, wv As Double, xv As Double, order As Long, first As Long, second As Long
-    Dim value As Double, bound As Double, status As Variant
-    status = ReadComponents(components, N, A, B, C)
-    If IsError(status) Then
-        QUARRIX_MATH_ROUT = status
-        Exit Function
-    End If
-    status = ReadArguments(N, W, X, M, K1, K2, wv, xv, order, first, second)
-    If IsError(status) Then
-        QUARRIX_MATH_ROUT = status
-        Exit Function
-    End If
-    If Not QuarrixLoadMath() Then
-        QUARRIX_MATH_ROUT = CVErr(xlErrNA)
-        Exit Function
-    End If
-    QUARRIX_MATH_ROUT = MathCell(quarrix_math_by_reference_rout(N, A(0), B(0), C(0), wv, xv, order, first, second, _
-                                                                value, bound), value, bound, want_bound)
+    QUARRIX_MATH_ROUT = EvaluateAll(quarrix_math_rout_kind, components, W, X, M, K1, K2, want_bound)
 End Function
+
+' Describes the worksheet functions and their arguments to the Function
+' Wizard (Excel 2010 and later; run once, for example from Workbook_Open).
+Public Sub QuarrixDescribeFunctions()
+    On Error Resume Next
+    Application.MacroOptions Macro:="QUARRIX_ROUT12", Category:="Quarrix", _
+        Description:="DLL_ROUT12: the product of the components' zero-order coefficients at X.", _
+        ArgumentDescriptions:=Array("Components, one per row: A, B, C (A > 0, C > 0, B <> 0).", _
+                                    "The common scalar X > 0; a range or an array gives an array.")
+    Application.MacroOptions Macro:="QUARRIX_ROUT", Category:="Quarrix", _
+        Description:="DLL_ROUT: W times the other components' coefficients times the integrated " & _
+                     "convolution of the series of components K1 and K2 to order M.", _
+        ArgumentDescriptions:=Array("Components, one per row: A, B, C (A > 0, C > 0, B <> 0).", _
+                                    "The factor W; a range or an array gives an array.", _
+                                    "The common scalar X > 0 and upper limit; a range or an array gives an array.", _
+                                    "The highest order M, -1 to 20.", _
+                                    "The first singled-out component, counted from the range's first row.", _
+                                    "The second singled-out component.")
+    Application.MacroOptions Macro:="QUARRIX_MATH_ROUT12", Category:="Quarrix", _
+        Description:="The mathematics of QUARRIX_ROUT12 (exact Bessel functions), or its error bound.", _
+        ArgumentDescriptions:=Array("Components, one per row: A, B, C.", "The common scalar X > 0.", _
+                                    "TRUE: the bound on the value's relative error instead of the value.")
+    Application.MacroOptions Macro:="QUARRIX_MATH_ROUT", Category:="Quarrix", _
+        Description:="The mathematics of QUARRIX_ROUT (exact Bessel functions), or its error bound.", _
+        ArgumentDescriptions:=Array("Components, one per row: A, B, C.", "The factor W.", _
+                                    "The common scalar X > 0.", "The highest order M, -1 to 20.", _
+                                    "The first singled-out component.", "The second singled-out component.", _
+                                    "TRUE: the bound on the value's relative error instead of the value.")
+End Sub
 
 ' The README's example from a macro: three components; RES12 =
 ' 0.3996421194857192 and RES = 24.626541272352096.  The arrays are passed
@@ -345,6 +548,6 @@ Public Sub QuarrixExample()
     N = 3: M = 8: K1 = 1: K2 = 3: W = 1.5: X = 2#
     DLL_ROUT12 N, A(LBound(A)), B(LBound(B)), C(LBound(C)), X, SPARE, RES12
     DLL_ROUT N, A(LBound(A)), B(LBound(B)), C(LBound(C)), W, X, M, K1, K2, RES
-    Debug.Print "DLL_ROUT12 = "; Format(RES12, "0.0000000000000000E+00")
-    Debug.Print "DLL_ROUT = "; Format(RES, "0.0000000000000000E+00")
+    Debug.Print "DLL_ROUT12 = " & Format(RES12, "0.0000000000000000E+00")
+    Debug.Print "DLL_ROUT = " & Format(RES, "0.0000000000000000E+00")
 End Sub

@@ -41,7 +41,7 @@ def vba_conditions():
     with open(os.path.join(ROOT, "vba", "Quarrix.bas")) as f:
         source = f.read()
     constants = dict(re.findall(r"Private Const (QUARRIX_MAX_\w+) As Long = (\d+)", source))
-    conditions = re.findall(r"^\s*If (.+) Then\n\s*(?:ReadComponents|ReadArguments|QUARRIX_ROUT) = CVErr\(xlErrNum\)", source, re.M)
+    conditions = re.findall(r"^\s*If (.+) Then\n\s*(?:ReadComponents|ReadOrders|QUARRIX_ROUT) = CVErr\(xlErrNum\)", source, re.M)
     conditions = [c for c in conditions if "RES" not in c]  # the result's own check
     names = {"N": "n", "mv": "m", "order": "m", "k1v": "k1", "k2v": "k2", **constants}
     python = []

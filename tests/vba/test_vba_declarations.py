@@ -120,9 +120,10 @@ WORKSHEET = {"DLL_ROUT12": "QUARRIX_ROUT12", "DLL_ROUT": "QUARRIX_ROUT"}
 @pytest.mark.parametrize("routine", ["DLL_ROUT12", "DLL_ROUT"])
 def test_worksheet_function_matches_the_c_prototype(routine):
     """Its arguments are the routine's inputs in the C order, the three
-    component arrays as one range and N, SPARE and RES left out; it passes
-    every argument of the routine, the arrays as element 0 of 101-element
-    Double arrays, with RES set to the sentinel first."""
+    component arrays as one range and N, SPARE and RES left out; the one
+    evaluation they share (EvaluateOne) passes every argument of the
+    routine, the arrays as element 0 of 101-element Double arrays, with RES
+    set to the sentinel first."""
     body = procedure(WORKSHEET[routine])
     header = re.match(r"Public Function \w+\((.*?)\) As Variant", body.replace(" _\n", " "), re.S)
     assert header, f"{WORKSHEET[routine]} is not a Function returning Variant"
@@ -137,13 +138,13 @@ def test_worksheet_function_matches_the_c_prototype(routine):
         elif name not in ("N", "SPARE", "RES"):
             expected.append(name)
     assert names == expected
+    assert "EvaluateAll(" in body
+    shared = re.search(r"^Private Function EvaluateAll\b.*?^End Function$", module_text(), re.M | re.S).group(0)
     for array in ("A", "B", "C"):
-        assert f"{array}(0 To 100) As Double" in body
-    calls = calls_in(body, routine)
+        assert f"{array}(0 To 100) As Double" in shared
+    one = re.search(r"^Private Function EvaluateOne\b.*?^End Function$", module_text(), re.M | re.S).group(0)
+    calls = calls_in(one, routine)
     assert len(calls) == 1
     assert len(calls[0].split(",")) == len(c_parameters(routine))
     assert calls[0].startswith("N, A(0), B(0), C(0),")
-    assert body.index("RES = QUARRIX_UNWRITTEN") < body.index("    " + routine + " ")
-    # #VALUE! for a cell that is not a number comes from the readers it calls.
-    assert "CVErr(xlErrNum)" in body and "ReadComponents(" in body
-    assert "CVErr(xlErrValue)" in body or "ReadArguments(" in body
+    assert one.index("RES = QUARRIX_UNWRITTEN") < one.index("    " + routine + " ")

@@ -3,8 +3,8 @@
 # VBA module's steps (vba_host) under Wine, with the DLLs where the release
 # archive's user puts them: in the x86 or x64 folder beside the workbook,
 # run from another working directory, nothing on PATH.  Then with the
-# folder named in QUARRIX_DLL_FOLDER, and with no DLLs at all (the message
-# box, then #N/A).
+# folder named in QUARRIX_DLL_FOLDER (with and without its final "\"), and
+# with no DLLs at all (#REF! in the cells and the reason, no message box).
 set -euo pipefail
 host=$1 bits=$2 dll12=$3 dll13=$4 dllmath=$5 expected=$6
 work=$(mktemp -d)
@@ -24,13 +24,16 @@ diff -u "$expected" "$work/beside.txt"
 echo "--- DLLs in the folder QUARRIX_DLL_FOLDER names"
 run "Z:$work/empty" "Z:$work/elsewhere/" > "$work/configured.txt"
 diff -u "$expected" "$work/configured.txt"
-echo "--- no DLLs: one message box naming what was tried, then #N/A"
+echo "--- no DLLs: #REF! in the cells, no message box during recalculation, and the reason"
 run "Z:$work/empty" > "$work/missing.txt"
-head -1 "$work/missing.txt" | grep -q "^MsgBox: Quarrix could not load its DLLs:$"
-grep -q "$folder.Quarrix1_2.dll (Windows error 126)" "$work/missing.txt"
-# one message box for Quarrix1_2 and Quarrix1_3, one for Quarrix_math
-[ "$(grep -c '^MsgBox' "$work/missing.txt")" = 2 ]
-grep -q "^QUARRIX_MATH_ROUT12 (A1:C3, 2): #N/A$" "$work/missing.txt"
-grep -q "^QUARRIX_ROUT12 (A1:C3, 2): #N/A$" "$work/missing.txt"
+! grep -q "^MsgBox" "$work/missing.txt"
+grep -q "^QUARRIX_ROUT12 (A1:C3, 2): #REF!$" "$work/missing.txt"
+grep -q "^QUARRIX_MATH_ROUT12 (A1:C3, 2): #REF!$" "$work/missing.txt"
 grep -q "^QUARRIX_ROUT12 text in B2: #VALUE!$" "$work/missing.txt"
+grep -q "^QUARRIX_LOAD_ERROR(): Quarrix could not load its DLLs:$" "$work/missing.txt"
+grep -q "$folder.Quarrix1_2.dll (Windows error 126)" "$work/missing.txt"
+grep -q "Quarrix could not load Quarrix_math.dll" "$work/missing.txt"
+echo "--- QUARRIX_DLL_FOLDER without its final backslash"
+run "Z:$work/empty" "Z:$work/elsewhere" > "$work/no_backslash.txt"
+diff -u "$expected" "$work/no_backslash.txt"
 echo "ok: the VBA module's loading, argument passing and error mapping ($bits-bit)"

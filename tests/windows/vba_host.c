@@ -1,21 +1,28 @@
 /* What the VBA module vba/Quarrix.bas does in Excel, step for step, since
  * no Excel runs here:
  *
- *   - QuarrixLoad: LoadLibraryW of each DLL by full path, from the folder
- *     x86 (32-bit) or x64 (64-bit) beside the workbook, or from the folder
- *     QUARRIX_DLL_FOLDER names; on failure the message box's text;
+ *   - QuarrixLoad / QuarrixLoadMath: LoadLibraryW of each DLL by full path,
+ *     from the folder x86 (32-bit) or x64 (64-bit) beside the workbook, or
+ *     from the folder QUARRIX_DLL_FOLDER names ("\" added when missing),
+ *     tried once per session; a failure is kept with its reason for
+ *     =QUARRIX_LOAD_ERROR(), never shown in a message box during
+ *     recalculation;
  *   - the Declare statements: the routine looked up in the DLL named by
- *     file name only, which Windows resolves to the module already loaded;
- *   - QUARRIX_ROUT12 / QUARRIX_ROUT: the range's cells copied into Double
- *     arrays of 101 elements and passed as element 0, every argument by
- *     reference, RES set to the sentinel first; #VALUE! for a cell that is
- *     not a number, #NUM! for an index the routines cannot hold, a result
- *     left unwritten or not finite, #N/A when the DLLs could not be loaded.
+ *     file name only, which Windows resolves to the module already loaded
+ *     (the math exports by their plain names, stdcall on 32-bit);
+ *   - the worksheet functions (EvaluateAll): the range's cells copied into
+ *     Double arrays of 101 elements and passed as element 0, every argument
+ *     by reference, RES set to the sentinel first; empty rows after the last
+ *     component skipped; an error cell passed through; #VALUE! for a cell
+ *     that is not a number; #NUM! for an index the routines cannot hold or
+ *     a result left unwritten or not finite; #REF! when the DLLs could not
+ *     be loaded; X (and W) as a range giving an array of results.
  *
  *   vba_host WORKBOOK_FOLDER [QUARRIX_DLL_FOLDER]
  *
  * prints one line per worksheet cell of its table: the formula's name, the
- * case and the value the cell shows (17 significant digits or the error).
+ * case and the value the cell shows (17 significant digits or the error),
+ * then the text of =QUARRIX_LOAD_ERROR().
  */
 #include <math.h>
 #include <stdint.h>
@@ -28,84 +35,94 @@
 #include "quarrix/Quarrix1_3.h"
 #include "quarrix/quarrix_math.h"
 
-/* A worksheet cell as VBA's Variant sees it. */
-typedef enum { CELL_NUMBER, CELL_TEXT, CELL_EMPTY, CELL_BOOLEAN } cell_kind;
+/* A worksheet cell as VBA's Variant sees it (Value2). */
+typedef enum { CELL_NUMBER, CELL_TEXT, CELL_EMPTY, CELL_BOOLEAN, CELL_ERROR } cell_kind;
 typedef struct {
     cell_kind kind;
-    double number;
+    double number; /* the number, or the error's code */
 } cell;
 
 #define NUM(v) {CELL_NUMBER, (v)}
 #define TEXT_CELL {CELL_TEXT, 0.0}
 #define EMPTY_CELL {CELL_EMPTY, 0.0}
 #define TRUE_CELL {CELL_BOOLEAN, 0.0}
+#define NA_CELL {CELL_ERROR, 2042.0}
 
-/* Worksheet errors, and a value. */
-typedef enum { CELL_VALUE, ERROR_VALUE, ERROR_NUM, ERROR_NA } cell_result_kind;
+/* What a cell shows: a value or one of Excel's error values (xlErr codes). */
+enum { SHOWS_VALUE = 0, ERR_REF = 2023, ERR_NUM = 2036, ERR_NA = 2042, ERR_VALUE = 2015 };
 typedef struct {
-    cell_result_kind kind;
+    int error; /* SHOWS_VALUE or an xlErr code */
     double value;
 } cell_result;
 
 static const double unwritten = -1.79769313486231e+308; /* QUARRIX_UNWRITTEN */
 
-static int loaded = 0, failed = 0, math_loaded = 0, math_failed = 0;
+static int tried = 0, loaded = 0, math_tried = 0, math_loaded = 0;
+static char load_problem[4096] = "";
+static const wchar_t* workbook_folder;
+static const wchar_t* dll_folder;
 
 /* QuarrixDllFolder. */
-static void dll_folder_of(const wchar_t* workbook, const wchar_t* configured, wchar_t* folder) {
-    if (configured && configured[0]) {
-        swprintf(folder, MAX_PATH, L"%ls", configured);
+static void dll_folder_of(wchar_t* folder) {
+    if (dll_folder && dll_folder[0]) {
+        size_t length = wcslen(dll_folder);
+        swprintf(folder, MAX_PATH, L"%ls%ls", dll_folder, dll_folder[length - 1] == L'\\' ? L"" : L"\\");
     } else {
 #if defined(_WIN64)
-        swprintf(folder, MAX_PATH, L"%ls\\x64\\", workbook);
+        swprintf(folder, MAX_PATH, L"%ls\\x64\\", workbook_folder);
 #else
-        swprintf(folder, MAX_PATH, L"%ls\\x86\\", workbook);
+        swprintf(folder, MAX_PATH, L"%ls\\x86\\", workbook_folder);
 #endif
     }
 }
 
-/* QuarrixLoadMath. */
-static int quarrix_load_math(const wchar_t* workbook, const wchar_t* configured) {
-    wchar_t folder[MAX_PATH], path[MAX_PATH];
-    if (math_loaded) {
-        return 1;
+/* LoadOne: "" on success, else the line saying why (appended to TRIED_TEXT). */
+static int load_one(const wchar_t* folder, const wchar_t* name, char* tried_text, size_t size) {
+    wchar_t path[MAX_PATH];
+    swprintf(path, MAX_PATH, L"%ls%ls", folder, name);
+    if (LoadLibraryW(path) == NULL) {
+        char line[MAX_PATH + 64];
+        snprintf(line, sizeof line, "\n%ls (Windows error %lu)", path, (unsigned long)GetLastError());
+        strncat(tried_text, line, size - strlen(tried_text) - 1);
+        return 0;
     }
-    dll_folder_of(workbook, configured, folder);
-    swprintf(path, MAX_PATH, L"%lsQuarrix_math.dll", folder);
-    if (LoadLibraryW(path) != NULL) {
-        math_loaded = 1;
-    } else if (!math_failed) {
-        math_failed = 1;
-        printf("MsgBox: Quarrix could not load %ls (Windows error %lu).\n", path, (unsigned long)GetLastError());
-    }
-    return math_loaded;
+    return 1;
 }
 
-/* QuarrixLoad. */
-static int quarrix_load(const wchar_t* workbook, const wchar_t* configured) {
-    static const wchar_t* const names[2] = {L"Quarrix1_2.dll", L"Quarrix1_3.dll"};
-    wchar_t folder[MAX_PATH], path[MAX_PATH];
-    char tried[4096] = "";
-    int i;
-    if (loaded) {
-        return 1;
-    }
-    dll_folder_of(workbook, configured, folder);
-    for (i = 0; i < 2; ++i) {
-        swprintf(path, MAX_PATH, L"%ls%ls", folder, names[i]);
-        if (LoadLibraryW(path) == NULL) {
-            char line[MAX_PATH + 64];
-            snprintf(line, sizeof line, "\n%ls (Windows error %lu)", path, (unsigned long)GetLastError());
-            strncat(tried, line, sizeof tried - strlen(tried) - 1);
+/* QuarrixLoad(False): once per session, the reason kept. */
+static int quarrix_load(void) {
+    if (!tried) {
+        wchar_t folder[MAX_PATH];
+        char text[2048] = "";
+        int ok;
+        tried = 1;
+        dll_folder_of(folder);
+        ok = load_one(folder, L"Quarrix1_2.dll", text, sizeof text);
+        ok = load_one(folder, L"Quarrix1_3.dll", text, sizeof text) && ok;
+        loaded = ok;
+        if (!loaded) {
+            snprintf(load_problem, sizeof load_problem, "Quarrix could not load its DLLs:%s", text);
         }
     }
-    if (tried[0] == '\0') {
-        loaded = 1;
-    } else if (!failed) {
-        failed = 1;
-        printf("MsgBox: Quarrix could not load its DLLs:%s\n", tried);
-    }
     return loaded;
+}
+
+/* QuarrixLoadMath(False). */
+static int quarrix_load_math(void) {
+    if (!math_tried) {
+        wchar_t folder[MAX_PATH];
+        char text[1024] = "";
+        math_tried = 1;
+        dll_folder_of(folder);
+        math_loaded = load_one(folder, L"Quarrix_math.dll", text, sizeof text);
+        if (!math_loaded) {
+            size_t used = strlen(load_problem);
+            snprintf(load_problem + used, sizeof load_problem - used,
+                     "%sQuarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:%s",
+                     used ? "\n" : "", text);
+        }
+    }
+    return math_loaded;
 }
 
 /* The Declare: the DLL by file name, as VBA resolves Lib "Quarrix1_2.dll". */
@@ -114,12 +131,16 @@ static void (*declared(const char* library, const char* routine))(void) {
     return module ? (void (*)(void))(uintptr_t)GetProcAddress(module, routine) : NULL;
 }
 
+/* CellNumber: 0 with VALUE set, the cell's own error, or #VALUE!. */
 static int cell_number(cell c, double* value) {
+    if (c.kind == CELL_ERROR) {
+        return (int)c.number;
+    }
     if (c.kind != CELL_NUMBER) {
-        return 0;
+        return ERR_VALUE;
     }
     *value = c.number;
-    return 1;
+    return SHOWS_VALUE;
 }
 
 static int non_finite(double v) {
@@ -128,97 +149,56 @@ static int non_finite(double v) {
     return (bits & UINT64_C(0x7ff0000000000000)) == UINT64_C(0x7ff0000000000000);
 }
 
-/* ReadComponents: ROWS rows of three cells into arrays of 101. */
-static cell_result_kind read_components(const cell (*range)[3], int rows, int columns, int32_t* n, double* a,
-                                        double* b, double* c) {
-    int row;
+/* ReadComponents: ROWS rows of three cells into arrays of 101, the empty
+ * rows after the last component skipped. */
+static int read_components(const cell (*range)[3], int rows, int columns, int32_t* n, double* a, double* b,
+                           double* c) {
+    int row, status;
     if (columns != 3) {
-        return ERROR_VALUE;
+        return ERR_VALUE;
+    }
+    while (rows > 0 && range[rows - 1][0].kind == CELL_EMPTY && range[rows - 1][1].kind == CELL_EMPTY &&
+           range[rows - 1][2].kind == CELL_EMPTY) {
+        --rows;
     }
     *n = rows;
     if (rows > 101) {
-        return ERROR_NUM;
+        return ERR_NUM;
     }
     for (row = 0; row < rows; ++row) {
-        if (!(cell_number(range[row][0], &a[row]) && cell_number(range[row][1], &b[row]) &&
-              cell_number(range[row][2], &c[row]))) {
-            return ERROR_VALUE;
+        if ((status = cell_number(range[row][0], &a[row])) || (status = cell_number(range[row][1], &b[row])) ||
+            (status = cell_number(range[row][2], &c[row]))) {
+            return status;
         }
     }
-    return CELL_VALUE;
+    return SHOWS_VALUE;
 }
 
-static cell_result result_of(double res) {
-    cell_result r = {CELL_VALUE, res};
-    if (res == unwritten || non_finite(res)) {
-        r.kind = ERROR_NUM;
-    }
-    return r;
-}
-
-static const wchar_t* workbook_folder;
-static const wchar_t* dll_folder;
-
-static cell_result quarrix_rout12(const cell (*range)[3], int rows, int columns, cell x) {
-    double A[101] = {0}, B[101] = {0}, C[101] = {0}, xv, SPARE = 0.0, RES;
-    int32_t N = 0;
-    cell_result r = {CELL_VALUE, 0.0};
-    DLL_ROUT12_FN routine;
-    if ((r.kind = read_components(range, rows, columns, &N, A, B, C)) != CELL_VALUE) {
-        return r;
-    }
-    if (!cell_number(x, &xv)) {
-        r.kind = ERROR_VALUE;
-        return r;
-    }
-    if (!quarrix_load(workbook_folder, dll_folder) || !(routine = (DLL_ROUT12_FN)declared("Quarrix1_2.dll", "DLL_ROUT12"))) {
-        r.kind = ERROR_NA;
-        return r;
-    }
-    RES = unwritten;
-    routine(&N, &A[0], &B[0], &C[0], &xv, &SPARE, &RES);
-    return result_of(RES);
-}
-
-static cell_result quarrix_rout(const cell (*range)[3], int rows, int columns, cell w, cell x, cell m, cell k1,
-                                cell k2) {
-    double A[101] = {0}, B[101] = {0}, C[101] = {0}, wv, xv, mv, k1v, k2v, RES;
-    int32_t N = 0, order, first = 0, second = 0;
-    cell_result r = {CELL_VALUE, 0.0};
-    DLL_ROUT_FN routine;
-    if ((r.kind = read_components(range, rows, columns, &N, A, B, C)) != CELL_VALUE) {
-        return r;
-    }
-    if (!(cell_number(w, &wv) && cell_number(x, &xv) && cell_number(m, &mv) && cell_number(k1, &k1v) &&
-          cell_number(k2, &k2v))) {
-        r.kind = ERROR_VALUE;
-        return r;
+/* ReadOrders. */
+static int read_orders(int32_t n, cell m, cell k1, cell k2, int32_t* order, int32_t* first, int32_t* second) {
+    double mv = 0.0, k1v = 0.0, k2v = 0.0;
+    int status;
+    if ((status = cell_number(m, &mv)) || (status = cell_number(k1, &k1v)) || (status = cell_number(k2, &k2v))) {
+        return status;
     }
     if (mv != floor(mv) || k1v != floor(k1v) || k2v != floor(k2v)) {
-        r.kind = ERROR_VALUE;
-        return r;
+        return ERR_VALUE;
     }
     if (mv < -1 || mv > 20) {
-        r.kind = ERROR_NUM;
-        return r;
+        return ERR_NUM;
     }
-    order = (int32_t)mv;
-    if (order >= 0 && (k1v < 1 || k1v > N || k2v < 1 || k2v > N)) {
-        r.kind = ERROR_NUM;
-        return r;
+    *order = (int32_t)mv;
+    if (*order >= 0 && (k1v < 1 || k1v > n || k2v < 1 || k2v > n)) {
+        return ERR_NUM;
     }
-    if (order >= 0) {
-        first = (int32_t)k1v;
-        second = (int32_t)k2v;
+    if (*order >= 0) {
+        *first = (int32_t)k1v;
+        *second = (int32_t)k2v;
     }
-    if (!quarrix_load(workbook_folder, dll_folder) || !(routine = (DLL_ROUT_FN)declared("Quarrix1_3.dll", "DLL_ROUT"))) {
-        r.kind = ERROR_NA;
-        return r;
-    }
-    RES = unwritten;
-    routine(&N, &A[0], &B[0], &C[0], &wv, &xv, &order, &first, &second, &RES);
-    return result_of(RES);
+    return SHOWS_VALUE;
 }
+
+typedef enum { ROUT12 = 1, ROUT = 2, MATH_ROUT12 = 3, MATH_ROUT = 4 } quarrix_kind;
 
 typedef int32_t(QUARRIX_MATH_BY_REFERENCE_CALL* math_rout12_fn)(const int32_t*, const double*, const double*,
                                                                  const double*, const double*, double*, double*);
@@ -227,66 +207,96 @@ typedef int32_t(QUARRIX_MATH_BY_REFERENCE_CALL* math_rout_fn)(const int32_t*, co
                                                                const int32_t*, const int32_t*, const int32_t*,
                                                                double*, double*);
 
-/* MathCell: the value, or the bound when asked; #NUM! for a refused call
- * or an unknown magnitude. */
-static cell_result math_cell(int32_t status, double value, double bound, int want_bound) {
-    cell_result r = {CELL_VALUE, want_bound ? bound : value};
-    if (status != 0 || non_finite(bound)) {
-        r.kind = ERROR_NUM;
+/* One worksheet function's inputs: the range, W and X, M, K1, K2, TRUE. */
+typedef struct {
+    const cell (*range)[3];
+    int rows, columns;
+    cell w, x, m, k1, k2;
+    int want_bound;
+} sheet_call;
+
+/* EvaluateOne, after the components and orders are read. */
+static cell_result evaluate_one(quarrix_kind kind, int32_t n, double* a, double* b, double* c, cell w, cell x,
+                                int32_t order, int32_t first, int32_t second, int want_bound) {
+    cell_result r = {SHOWS_VALUE, 0.0};
+    double wv = 0.0, xv = 0.0, res = unwritten, spare = 0.0, value = 0.0, bound = 0.0;
+    int32_t status;
+    if ((r.error = cell_number(x, &xv)) || ((kind == ROUT || kind == MATH_ROUT) && (r.error = cell_number(w, &wv)))) {
+        return r;
     }
+    if (kind == ROUT12 || kind == ROUT) {
+        if (kind == ROUT12) {
+            ((DLL_ROUT12_FN)declared("Quarrix1_2.dll", "DLL_ROUT12"))(&n, &a[0], &b[0], &c[0], &xv, &spare, &res);
+        } else {
+            ((DLL_ROUT_FN)declared("Quarrix1_3.dll", "DLL_ROUT"))(&n, &a[0], &b[0], &c[0], &wv, &xv, &order, &first,
+                                                                  &second, &res);
+        }
+        r.error = res == unwritten || non_finite(res) ? ERR_NUM : SHOWS_VALUE;
+        r.value = res;
+        return r;
+    }
+    if (kind == MATH_ROUT12) {
+        status = ((math_rout12_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout12"))(
+            &n, &a[0], &b[0], &c[0], &xv, &value, &bound);
+    } else {
+        status = ((math_rout_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout"))(
+            &n, &a[0], &b[0], &c[0], &wv, &xv, &order, &first, &second, &value, &bound);
+    }
+    r.error = status != 0 || non_finite(bound) ? ERR_NUM : SHOWS_VALUE;
+    r.value = want_bound ? bound : value;
     return r;
 }
 
-static cell_result quarrix_math_rout12(const cell (*range)[3], int rows, int columns, cell x, int want_bound) {
-    double A[101] = {0}, B[101] = {0}, C[101] = {0}, xv, value = 0.0, bound = 0.0;
-    int32_t N = 0, status;
-    cell_result r = {CELL_VALUE, 0.0};
-    math_rout12_fn routine;
-    if ((r.kind = read_components(range, rows, columns, &N, A, B, C)) != CELL_VALUE) {
-        return r;
+/* EvaluateAll for X given as COUNT cells (a column): COUNT results. */
+static void evaluate_all(quarrix_kind kind, const sheet_call* call, const cell* xs, int count, cell_result* out) {
+    double a[101] = {0}, b[101] = {0}, c[101] = {0};
+    int32_t n = 0, order = 0, first = 0, second = 0;
+    int status, i;
+    status = read_components(call->range, call->rows, call->columns, &n, a, b, c);
+    if (!status && (kind == ROUT || kind == MATH_ROUT)) {
+        status = read_orders(n, call->m, call->k1, call->k2, &order, &first, &second);
     }
-    if (!cell_number(x, &xv)) {
-        r.kind = ERROR_VALUE;
-        return r;
+    if (!status && !((kind == ROUT12 || kind == ROUT) ? quarrix_load() : quarrix_load_math())) {
+        status = ERR_REF;
     }
-    if (!quarrix_load_math(workbook_folder, dll_folder) ||
-        !(routine = (math_rout12_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout12"))) {
-        r.kind = ERROR_NA;
-        return r;
+    for (i = 0; i < count; ++i) {
+        if (status) {
+            out[i].error = status;
+            continue;
+        }
+        out[i] = evaluate_one(kind, n, a, b, c, call->w, xs[i], order, first, second, call->want_bound);
     }
-    status = routine(&N, &A[0], &B[0], &C[0], &xv, &value, &bound);
-    return math_cell(status, value, bound, want_bound);
 }
 
-static cell_result quarrix_math_rout(const cell (*range)[3], int rows, cell w, cell x, int32_t order, int32_t first,
-                                     int32_t second, int want_bound) {
-    double A[101] = {0}, B[101] = {0}, C[101] = {0}, wv, xv, value = 0.0, bound = 0.0;
-    int32_t N = 0, status;
-    cell_result r = {CELL_VALUE, 0.0};
-    math_rout_fn routine;
-    if ((r.kind = read_components(range, rows, 3, &N, A, B, C)) != CELL_VALUE) {
-        return r;
+static const char* error_name(int error) {
+    switch (error) {
+        case ERR_VALUE:
+            return "#VALUE!";
+        case ERR_NUM:
+            return "#NUM!";
+        case ERR_NA:
+            return "#N/A";
+        case ERR_REF:
+            return "#REF!";
+        default:
+            return "#?";
     }
-    if (!(cell_number(w, &wv) && cell_number(x, &xv))) {
-        r.kind = ERROR_VALUE;
-        return r;
-    }
-    if (!quarrix_load_math(workbook_folder, dll_folder) ||
-        !(routine = (math_rout_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout"))) {
-        r.kind = ERROR_NA;
-        return r;
-    }
-    status = routine(&N, &A[0], &B[0], &C[0], &wv, &xv, &order, &first, &second, &value, &bound);
-    return math_cell(status, value, bound, want_bound);
 }
 
-static void show(const char* formula, const char* what, cell_result r) {
-    static const char* const errors[] = {"", "#VALUE!", "#NUM!", "#N/A"};
-    if (r.kind == CELL_VALUE) {
+static void show_result(const char* formula, const char* what, cell_result r) {
+    if (r.error == SHOWS_VALUE) {
         printf("%s %s: %.17g\n", formula, what, r.value);
     } else {
-        printf("%s %s: %s\n", formula, what, errors[r.kind]);
+        printf("%s %s: %s\n", formula, what, error_name(r.error));
     }
+}
+
+static const char* const names[] = {"", "QUARRIX_ROUT12", "QUARRIX_ROUT", "QUARRIX_MATH_ROUT12", "QUARRIX_MATH_ROUT"};
+
+static void show(quarrix_kind kind, const char* what, sheet_call call) {
+    cell_result r;
+    evaluate_all(kind, &call, &call.x, 1, &r);
+    show_result(names[kind], what, r);
 }
 
 /* The sheet: the README's three components, and ranges with what users put in them. */
@@ -294,12 +304,29 @@ static const cell base[3][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {NUM(25.0), NUM(
 static const cell with_text[3][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {NUM(25.0), TEXT_CELL, NUM(1.0)}, {NUM(0.5), NUM(0.8), NUM(2.0)}};
 static const cell with_empty[3][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {NUM(25.0), NUM(1.0), EMPTY_CELL}, {NUM(0.5), NUM(0.8), NUM(2.0)}};
 static const cell with_boolean[1][3] = {{NUM(1.0), TRUE_CELL, NUM(1.0)}};
+static const cell with_na[3][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {NUM(25.0), NA_CELL, NUM(1.0)}, {NUM(0.5), NUM(0.8), NUM(2.0)}};
+static const cell trailing_empty[5][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {NUM(25.0), NUM(1.0), NUM(1.0)},
+                                          {NUM(0.5), NUM(0.8), NUM(2.0)}, {EMPTY_CELL, EMPTY_CELL, EMPTY_CELL},
+                                          {EMPTY_CELL, EMPTY_CELL, EMPTY_CELL}};
 static const cell zero_b[1][3] = {{NUM(1.0), NUM(0.0), NUM(1.0)}};
 static cell many[102][3];
+
+static sheet_call rout12_call(const cell (*range)[3], int rows, int columns, cell x) {
+    sheet_call call = {range, rows, columns, NUM(0.0), x, NUM(0.0), NUM(0.0), NUM(0.0), 0};
+    return call;
+}
+
+static sheet_call rout_call(const cell (*range)[3], int rows, cell w, cell x, cell m, cell k1, cell k2) {
+    sheet_call call = {range, rows, 3, w, x, m, k1, k2, 0};
+    return call;
+}
 
 int main(int argc, char** argv) {
     static wchar_t workbook[MAX_PATH], configured[MAX_PATH];
     const cell two = NUM(2.0), one_half = NUM(1.5), eight = NUM(8.0), one = NUM(1.0), three = NUM(3.0);
+    const cell x_column[3] = {NUM(1.0), NUM(2.0), TEXT_CELL};
+    cell_result column[3];
+    sheet_call call;
     int i;
     if (argc < 2) {
         fprintf(stderr, "usage: vba_host WORKBOOK_FOLDER [QUARRIX_DLL_FOLDER]\n");
@@ -315,31 +342,47 @@ int main(int argc, char** argv) {
         many[i][0].kind = many[i][1].kind = many[i][2].kind = CELL_NUMBER;
         many[i][0].number = many[i][1].number = many[i][2].number = 1.0;
     }
-    show("QUARRIX_ROUT12", "(A1:C3, 2)", quarrix_rout12(base, 3, 3, two));
-    show("QUARRIX_ROUT12", "(A1:C1, 2)", quarrix_rout12(base, 1, 3, two));
-    show("QUARRIX_ROUT12", "text in B2", quarrix_rout12(with_text, 3, 3, two));
-    show("QUARRIX_ROUT12", "empty C2", quarrix_rout12(with_empty, 3, 3, two));
-    show("QUARRIX_ROUT12", "TRUE in B1", quarrix_rout12(with_boolean, 1, 3, two));
-    show("QUARRIX_ROUT12", "X text", quarrix_rout12(base, 3, 3, (cell)TEXT_CELL));
-    show("QUARRIX_ROUT12", "two columns", quarrix_rout12(base, 3, 2, two));
-    show("QUARRIX_ROUT12", "102 rows", quarrix_rout12((const cell(*)[3])many, 102, 3, two));
-    show("QUARRIX_ROUT12", "101 rows", quarrix_rout12((const cell(*)[3])many, 101, 3, two));
-    show("QUARRIX_ROUT12", "B = 0 (NaN)", quarrix_rout12(zero_b, 1, 3, two));
-    show("QUARRIX_ROUT", "(A1:C3, 1.5, 2, 8, 1, 3)", quarrix_rout(base, 3, 3, one_half, two, eight, one, three));
-    show("QUARRIX_ROUT", "M = 0, K1 = K2 = 2", quarrix_rout(base, 3, 3, one_half, two, (cell)NUM(0.0), two, two));
-    show("QUARRIX_ROUT", "M = -1, K1 = K2 = 99", quarrix_rout(base, 3, 3, one_half, two, (cell)NUM(-1.0), (cell)NUM(99.0), (cell)NUM(99.0)));
-    show("QUARRIX_ROUT", "M = 21", quarrix_rout(base, 3, 3, one_half, two, (cell)NUM(21.0), one, three));
-    show("QUARRIX_ROUT", "K2 = 4", quarrix_rout(base, 3, 3, one_half, two, eight, one, (cell)NUM(4.0)));
-    show("QUARRIX_ROUT", "K1 = 0", quarrix_rout(base, 3, 3, one_half, two, eight, (cell)NUM(0.0), three));
-    show("QUARRIX_ROUT", "M = 2.5", quarrix_rout(base, 3, 3, one_half, two, (cell)NUM(2.5), one, three));
-    show("QUARRIX_ROUT", "W text", quarrix_rout(base, 3, 3, (cell)TEXT_CELL, two, eight, one, three));
-    show("QUARRIX_ROUT", "text in B2", quarrix_rout(with_text, 3, 3, one_half, two, eight, one, three));
-    show("QUARRIX_ROUT", "B = 0 (NaN)", quarrix_rout(zero_b, 1, 3, one_half, two, eight, one, one));
-    show("QUARRIX_MATH_ROUT12", "(A1:C3, 2)", quarrix_math_rout12(base, 3, 3, two, 0));
-    show("QUARRIX_MATH_ROUT12", "(A1:C3, 2, TRUE)", quarrix_math_rout12(base, 3, 3, two, 1));
-    show("QUARRIX_MATH_ROUT12", "B = 0 (no real value)", quarrix_math_rout12(zero_b, 1, 3, two, 0));
-    show("QUARRIX_MATH_ROUT", "(A1:C3, 1.5, 2, 8, 1, 3)", quarrix_math_rout(base, 3, one_half, two, 8, 1, 3, 0));
-    show("QUARRIX_MATH_ROUT", "(A1:C3, 1.5, 2, 8, 1, 3, TRUE)", quarrix_math_rout(base, 3, one_half, two, 8, 1, 3, 1));
-    show("QUARRIX_MATH_ROUT", "M = -1", quarrix_math_rout(base, 3, one_half, two, -1, 0, 0, 0));
+    show(ROUT12, "(A1:C3, 2)", rout12_call(base, 3, 3, two));
+    show(ROUT12, "(A1:C1, 2)", rout12_call(base, 1, 3, two));
+    show(ROUT12, "text in B2", rout12_call(with_text, 3, 3, two));
+    show(ROUT12, "empty C2", rout12_call(with_empty, 3, 3, two));
+    show(ROUT12, "TRUE in B1", rout12_call(with_boolean, 1, 3, two));
+    show(ROUT12, "#N/A in B2", rout12_call(with_na, 3, 3, two));
+    show(ROUT12, "X text", rout12_call(base, 3, 3, (cell)TEXT_CELL));
+    show(ROUT12, "X #N/A", rout12_call(base, 3, 3, (cell)NA_CELL));
+    show(ROUT12, "two columns", rout12_call(base, 3, 2, two));
+    show(ROUT12, "two empty rows after the last", rout12_call(trailing_empty, 5, 3, two));
+    show(ROUT12, "102 rows", rout12_call((const cell(*)[3])many, 102, 3, two));
+    show(ROUT12, "101 rows", rout12_call((const cell(*)[3])many, 101, 3, two));
+    show(ROUT12, "B = 0 (NaN)", rout12_call(zero_b, 1, 3, two));
+    call = rout12_call(base, 3, 3, two);
+    evaluate_all(ROUT12, &call, x_column, 3, column);
+    for (i = 0; i < 3; ++i) {
+        char what[64];
+        snprintf(what, sizeof what, "X in a column, row %d", i + 1);
+        show_result(names[ROUT12], what, column[i]);
+    }
+    show(ROUT, "(A1:C3, 1.5, 2, 8, 1, 3)", rout_call(base, 3, one_half, two, eight, one, three));
+    show(ROUT, "M = 0, K1 = K2 = 2", rout_call(base, 3, one_half, two, (cell)NUM(0.0), two, two));
+    show(ROUT, "M = -1, K1 = K2 = 99", rout_call(base, 3, one_half, two, (cell)NUM(-1.0), (cell)NUM(99.0), (cell)NUM(99.0)));
+    show(ROUT, "M = 21", rout_call(base, 3, one_half, two, (cell)NUM(21.0), one, three));
+    show(ROUT, "K2 = 4", rout_call(base, 3, one_half, two, eight, one, (cell)NUM(4.0)));
+    show(ROUT, "K1 = 0", rout_call(base, 3, one_half, two, eight, (cell)NUM(0.0), three));
+    show(ROUT, "M = 2.5", rout_call(base, 3, one_half, two, (cell)NUM(2.5), one, three));
+    show(ROUT, "M #N/A", rout_call(base, 3, one_half, two, (cell)NA_CELL, one, three));
+    show(ROUT, "W text", rout_call(base, 3, (cell)TEXT_CELL, two, eight, one, three));
+    show(ROUT, "text in B2", rout_call(with_text, 3, one_half, two, eight, one, three));
+    show(ROUT, "B = 0 (NaN)", rout_call(zero_b, 1, one_half, two, eight, one, one));
+    show(MATH_ROUT12, "(A1:C3, 2)", rout12_call(base, 3, 3, two));
+    call = rout12_call(base, 3, 3, two);
+    call.want_bound = 1;
+    show(MATH_ROUT12, "(A1:C3, 2, TRUE)", call);
+    show(MATH_ROUT12, "B = 0 (no real value)", rout12_call(zero_b, 1, 3, two));
+    show(MATH_ROUT, "(A1:C3, 1.5, 2, 8, 1, 3)", rout_call(base, 3, one_half, two, eight, one, three));
+    call = rout_call(base, 3, one_half, two, eight, one, three);
+    call.want_bound = 1;
+    show(MATH_ROUT, "(A1:C3, 1.5, 2, 8, 1, 3, TRUE)", call);
+    show(MATH_ROUT, "M = -1", rout_call(base, 3, one_half, two, (cell)NUM(-1.0), one, three));
+    printf("QUARRIX_LOAD_ERROR(): %s\n", load_problem);
     return 0;
 }
