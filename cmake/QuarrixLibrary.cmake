@@ -53,11 +53,9 @@ function(quarrix_add_library name source export version description)
       # their stdcall reference is the decorated _EXPORT@BYTES, which must
       # import the DLL's plain name.  The linker's import library, made from
       # the export names, holds _EXPORT and __EXPORT@BYTES instead, so it is
-      # made again here with dlltool, the decoration killed on import.
-      file(STRINGS ${def} decorated REGEX "_${export}@[0-9]+")
-      string(REGEX MATCH "${export}@[0-9]+" decorated "${decorated}")
-      set(import_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.import.def)
-      file(WRITE ${import_def} "LIBRARY ${name}.dll\nEXPORTS\n    ${decorated}\n")
+      # made again here with dlltool, the decoration killed on import, from
+      # the module-definition file that ships for hosts' own import libraries.
+      set(import_def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.import.win32.def)
       add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_DLLTOOL} --def ${import_def} --kill-at --dllname ${name}.dll
           --output-lib $<TARGET_LINKER_FILE:${name}>
@@ -101,11 +99,13 @@ function(quarrix_install_library name)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
   if(WIN32)
     # The module-definition file beside the DLL, for hosts that make their
-    # own import library (Delphi, MSVC's lib /def).
+    # own import library with GNU or LLVM dlltool (the commands are in it).
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win32.def DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name}.def)
+      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.import.win32.def DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME ${name}.def)
     else()
-      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.win64.def DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name}.def)
+      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.import.win64.def DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME ${name}.def)
     endif()
   endif()
 endfunction()

@@ -31,7 +31,7 @@ if [ -n "$toolchain" ]; then
     for library in Quarrix1_2 Quarrix1_3; do
         cp "$build/bin/$library.dll" "$stage/$folder/"
         cp "$build/lib/$library.dll.a" "$stage/lib/"
-        cp "$root/dll1p${library#Quarrix1_}/$library.$platform.def" "$stage/$folder/$library.def"
+        cp "$root/dll1p${library#Quarrix1_}/$library.import.$platform.def" "$stage/$folder/$library.def"
     done
     cp "$build/bin/quarrix-eval.exe" "$build/bin/Quarrix_reference.dll" "$build/bin/Quarrix_batch.dll" \
         "$build/bin/Quarrix_math.dll" "$stage/$folder/"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# check_import_def.sh CC BITS SOURCE_DIR QUARRIX1_2_DLL QUARRIX1_3_DLL: the
+# shipped module-definition files make working import libraries with GNU
+# dlltool and with LLVM's llvm-dlltool, as their comments say: a host that
+# includes the headers (stdcall on 32-bit) links against each and prints
+# the README's values under Wine.
+set -euo pipefail
+cc=$1 bits=$2 source=$3 dll12=$4 dll13=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+platform=$([ "$bits" = 32 ] && echo win32 || echo win64)
+if [ "$bits" = 32 ]; then
+    gnu=i686-w64-mingw32-dlltool llvm_machine=i386 kill=-k
+else
+    gnu=x86_64-w64-mingw32-dlltool llvm_machine=i386:x86-64 kill=
+fi
+command -v llvm-dlltool >/dev/null || { echo "check_import_def.sh: llvm-dlltool missing (Debian package llvm)" >&2; exit 1; }
+cp "$dll12" "$dll13" "$work/"
+wine_run=$(cd "$(dirname "$0")" && pwd)/wine_run.sh
+for tool in gnu llvm; do
+    mkdir -p "$work/$tool"
+    for library in Quarrix1_2 Quarrix1_3; do
+        def="$source/dll1p${library#Quarrix1_}/$library.import.$platform.def"
+        if [ $tool = gnu ]; then
+            "$gnu" $kill -d "$def" -l "$work/$tool/lib$library.a"
+        else
+            llvm-dlltool -m $llvm_machine $kill -d "$def" -l "$work/$tool/lib$library.a"
+        fi
+    done
+    "$cc" -I"$source/include" "$source/tests/windows/import_def_host.c" -L"$work/$tool" -lQuarrix1_2 -lQuarrix1_3 \
+        -o "$work/host_$tool.exe"
+    got=$(cd "$work" && bash "$wine_run" "$work/host_$tool.exe" | tr -d '\r')
+    [ "$got" = "0.3996421194857192 24.626541272352096" ] || { echo "FAIL ($tool): $got" >&2; exit 1; }
+    echo "ok: an import library from the shipped .def by $tool dlltool links and runs ($bits-bit)"
+done
