@@ -9,6 +9,8 @@
 # fixture), and their DLLs must carry the version resource.
 set -euo pipefail
 build=$1 source=$2 case_runner=$3 platform=$4
+# The case runner of the evaluator of the mathematics, beside the case runner.
+math_case_runner="${case_runner%case_runner*}math_case_runner${case_runner##*case_runner}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 archive=$(bash "$source/scripts/release.sh" "$build" "$work/out")
@@ -47,9 +49,13 @@ if [ "$platform" = win32 ] || [ "$platform" = win64 ]; then
     [ "$got" = "$expected" ] || { echo "FAIL: the archive's quarrix-eval.exe printed '$got'"; exit 1; }
     echo "ok: quarrix-eval.exe from the unpacked archive finds the DLLs beside itself"
     errors=$(printf "$input" | bash "$wine_run" "$bin/quarrix-eval.exe" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --error | tr -d '\r')
-    printf '%s\n' "$errors" | grep -q "^mathematics: 24.626540882013172917$" ||
+    printf '%s\n' "$errors" | grep -q "^mathematics: 24.626540882013174$" ||
         { echo "FAIL: --error of the archive's quarrix-eval.exe: $errors"; exit 1; }
     echo "ok: its --error"
+    # The evaluator of the mathematics: the DLL beside the program gives
+    # the bits of Linux (the mathematics case table).
+    bash "$wine_run" "$math_case_runner" "Z:$bin/Quarrix_math.dll" "Z:$source/tests/cases/expected_math_bits.txt" |
+        tr -d '\r' | tail -1
     bash "$wine_run" "$case_runner" "Z:$bin/Quarrix1_2.dll" "Z:$bin/Quarrix1_3.dll" "Z:$source/tests/cases/expected_bits.txt" |
         tr -d '\r' | tail -1
 else
@@ -59,5 +65,9 @@ else
     echo "ok: quarrix-eval from the unpacked archive finds the libraries through its run path"
     "$case_runner" "$work/unpacked/$top/lib/libQuarrix1_2.so" "$work/unpacked/$top/lib/libQuarrix1_3.so" \
         "$source/tests/cases/expected_bits.txt" | tail -1
+    "$math_case_runner" "$work/unpacked/$top/lib/libQuarrix_math.so" "$source/tests/cases/expected_math_bits.txt" | tail -1
+    got=$(printf "$input" | env -i PATH=/usr/bin:/bin "$bin/quarrix-eval" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --math)
+    [ "$got" = "$(printf '24.626540882013174\nrelative error bound: 4.11e-17')" ] ||
+        { echo "FAIL: the archive's quarrix-eval --math printed '$got'"; exit 1; }
 fi
 echo "ok: the case table through the archive's libraries"
