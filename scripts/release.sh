@@ -6,8 +6,9 @@
 #     modules and README-Windows.txt;
 #   Linux builds: Quarrix-VERSION-linux-x86_64.tar.gz, the installed tree
 #     (bin, lib, include, the CMake and pkg-config files) with the Python
-#     and VBA modules.
-# Prints the archive's path.
+#     and VBA modules; and the LibreOffice Calc add-in
+#     Quarrix-VERSION-calc-linux-x86_64.oxt (scripts/build_calc_addin.sh).
+# Prints the archive's path (Linux: then the add-in's).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 out=$2
@@ -55,4 +56,6 @@ else
     rmdir "$stage/share/quarrix" "$stage/share" 2>/dev/null || true
     (cd "$out" && tar -czf "$name.tar.gz" "$name")
     echo "$out/$name.tar.gz"
+    # The LibreOffice Calc add-in over the same libraries.
+    bash "$root/scripts/build_calc_addin.sh" "$build" "$out"
 fi

@@ -13,7 +13,8 @@ build=$1 source=$2 case_runner=$3 platform=$4
 math_case_runner="${case_runner%case_runner*}math_case_runner${case_runner##*case_runner}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-archive=$(bash "$source/scripts/release.sh" "$build" "$work/out")
+made=$(bash "$source/scripts/release.sh" "$build" "$work/out")
+archive=$(printf '%s\n' "$made" | head -1)
 echo "archive: $(basename "$archive")"
 
 case $archive in
@@ -66,6 +67,11 @@ else
     "$case_runner" "$work/unpacked/$top/lib/libQuarrix1_2.so" "$work/unpacked/$top/lib/libQuarrix1_3.so" \
         "$source/tests/cases/expected_bits.txt" | tail -1
     "$math_case_runner" "$work/unpacked/$top/lib/libQuarrix_math.so" "$source/tests/cases/expected_math_bits.txt" | tail -1
+    addin=$(printf '%s\n' "$made" | sed -n 2p)
+    for entry in quarrix_calc.py quarrix_calc.rdb CalcAddIns.xcu META-INF/manifest.xml pythonpath/quarrix/libQuarrix_math.so; do
+        unzip -l "$addin" | grep -q " $entry$" || { echo "FAIL: the Calc add-in $addin has no $entry"; exit 1; }
+    done
+    echo "ok: the Calc add-in beside the archive"
     got=$(printf "$input" | env -i PATH=/usr/bin:/bin "$bin/quarrix-eval" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --math)
     [ "$got" = "$(printf '24.626540882013174\nrelative error bound: 4.11e-17')" ] ||
         { echo "FAIL: the archive's quarrix-eval --math printed '$got'"; exit 1; }

@@ -1,0 +1,175 @@
+"""The LibreOffice Calc add-in in real Calc: the .oxt built from this tree
+(scripts/build_calc_addin.sh), installed with unopkg into a private
+profile, loaded by a headless soffice, and a sheet whose cells call the
+worksheet functions recalculated; every cell is read through the UNO API
+(CSV and the values cached in ODF keep only 15 digits) and compared bit
+for bit with the Python package on the same libraries, or with the error
+it must show."""
+import math
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+import pytest
+
+sys.path.insert(0, os.environ["QUARRIX_PYTHON_DIR"])
+import quarrix  # noqa: E402
+
+SOURCE = os.environ["QUARRIX_SOURCE_DIR"]
+BUILD = os.environ["QUARRIX_BUILD_DIR"]
+SOFFICE = "/usr/lib/libreoffice/program/soffice"
+UNOPKG = "/usr/lib/libreoffice/program/unopkg"
+ERR_502, ERR_503, ERR_504 = 502, 503, 504  # invalid argument, #NUM!, error in the parameter list
+
+try:
+    import uno
+    from com.sun.star.beans import PropertyValue
+except ImportError:  # pragma: no cover - the test command installs python3-uno
+    uno = None
+
+
+def bits(value):
+    return struct.pack("<d", value)
+
+
+def as_user(command):
+    """COMMAND as an unprivileged user when run as root (unopkg refuses
+    per-user installs as root)."""
+    return (["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []) + command
+
+
+@pytest.fixture(scope="module")
+def office():
+    for needed in (SOFFICE, UNOPKG, "/usr/lib/libreoffice/sdk/bin/unoidl-write"):
+        assert os.path.exists(needed), f"{needed} missing: install libreoffice-calc-nogui, python3-uno, libreoffice-dev"
+    assert uno is not None, "the Python UNO bridge is missing: install python3-uno"
+    work = tempfile.mkdtemp(prefix="quarrix-calc-")
+    os.chmod(work, 0o777)
+    built = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "build_calc_addin.sh"), BUILD, work],
+                           capture_output=True, text=True, check=True).stdout.strip()
+    os.chmod(built, 0o644)
+    profile = "file://" + os.path.join(work, "profile")
+    env = dict(os.environ, HOME=work)
+    subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "add", f"-env:UserInstallation={profile}", built]),
+                   check=True, capture_output=True, env=env, timeout=300)
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    server = subprocess.Popen(as_user(["env", f"HOME={work}", SOFFICE, f"-env:UserInstallation={profile}",
+                                       "--headless", "--norestore", "--nologo",
+                                       f"--accept=socket,host=127.0.0.1,port={port};urp;"]),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    context = None
+    for _ in range(240):
+        try:
+            context = resolver.resolve(f"uno:socket,host=127.0.0.1,port={port};urp;StarOffice.ComponentContext")
+            break
+        except Exception:  # the office is still starting
+            time.sleep(0.25)
+    assert context is not None, "soffice did not accept a connection within 60 s"
+    yield context
+    try:
+        context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context).terminate()
+    except Exception:  # the bridge goes down with the office
+        pass
+    try:
+        server.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        server.kill()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+BASE = [(1.0, 1.0, 1.0), (25.0, 1.0, 1.0), (0.5, 0.8, 2.0)]
+HARD = [(25.0, 1.0, 1.0), (0.000625, 0.31622776601683794, 1.0)]  # Z = 20 and the low-Z corner
+
+# (formula, what it must show): a number from the package, or an error code.
+CELLS = [
+    ("=QUARRIX_ROUT12(A1:C3;2)", quarrix.dll_rout12(BASE, 2.0)),
+    ("=QUARRIX_ROUT(A1:C3;1.5;2;8;1;3)", quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3)),
+    ("=QUARRIX_ROUT(A20:C21;1;1;20;1;2)", quarrix.dll_rout(HARD, 1.0, 1.0, 20, 1, 2)),
+    ("=QUARRIX_ROUT(A1:C3;1.5;2;-1;0;99)", 0.0),
+    ("=QUARRIX_ROUT12(A1:C5;2)", quarrix.dll_rout12(BASE, 2.0)),  # two empty rows after the last
+    ("=QUARRIX_MATH_ROUT12(A1:C3;2)", quarrix.math_rout12(BASE, 2.0)[0]),
+    ("=QUARRIX_MATH_ROUT12(A1:C3;2;TRUE())", quarrix.math_rout12(BASE, 2.0)[1]),
+    ("=QUARRIX_MATH_ROUT(A20:C21;1;1;20;1;2)", quarrix.math_rout(HARD, 1.0, 1.0, 20, 1, 2)[0]),
+    ("=QUARRIX_MATH_ROUT(A1:C3;1.5;2;8;1;3;TRUE())", quarrix.math_rout(BASE, 1.5, 2.0, 8, 1, 3)[1]),
+    ("=QUARRIX_ROUT12(A10:C12;2)", ERR_502),     # text in B11
+    ("=QUARRIX_ROUT12(A14:C16;2)", ERR_504),     # =NA() in B15
+    ("=QUARRIX_ROUT12(A1:B3;2)", ERR_502),       # two columns
+    ("=QUARRIX_ROUT12(A1:C3;\"2\")", ERR_502),   # X as text
+    ("=QUARRIX_ROUT(A1:C3;1.5;2;21;1;3)", ERR_503),
+    ("=QUARRIX_ROUT(A1:C3;1.5;2;8;1;4)", ERR_503),
+    ("=QUARRIX_ROUT(A1:C3;1.5;2;2.5;1;3)", ERR_502),
+    ("=QUARRIX_ROUT12(A18:C18;2)", ERR_503),     # B = 0: NaN
+    ("=QUARRIX_MATH_ROUT12(A18:C18;2)", ERR_503),
+]
+
+
+def fill(sheet, first_row, rows):
+    for r, row in enumerate(rows):
+        for c, value in enumerate(row):
+            cell = sheet.getCellByPosition(c, first_row + r)
+            if isinstance(value, str):
+                cell.setFormula(value) if value.startswith("=") else cell.setString(value)
+            else:
+                cell.setValue(value)
+
+
+@pytest.fixture(scope="module")
+def sheet(office):
+    desktop = office.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", office)
+    hidden = PropertyValue()
+    hidden.Name, hidden.Value = "Hidden", True
+    document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+    sheet = document.Sheets.getByIndex(0)
+    fill(sheet, 0, BASE)
+    fill(sheet, 9, [BASE[0], (25.0, "x", 1.0), BASE[2]])
+    fill(sheet, 13, [BASE[0], (25.0, "=NA()", 1.0), BASE[2]])
+    fill(sheet, 17, [(1.0, 0.0, 1.0)])
+    fill(sheet, 19, HARD)
+    for row, x in enumerate((1.0, 2.0, "t")):
+        cell = sheet.getCellByPosition(7, row)
+        cell.setString(x) if isinstance(x, str) else cell.setValue(x)
+    for row, (formula, _) in enumerate(CELLS):
+        sheet.getCellByPosition(10, row).setFormula(formula)
+    sheet.getCellRangeByName("M1:M3").setArrayFormula("=QUARRIX_ROUT12(A1:C3;H1:H3)")
+    document.calculateAll()
+    yield sheet
+    document.close(True)
+
+
+@pytest.mark.parametrize("row", range(len(CELLS)), ids=[formula for formula, _ in CELLS])
+def test_cell_shows_the_package_bits_or_its_error(sheet, row):
+    formula, expected = CELLS[row]
+    cell = sheet.getCellByPosition(10, row)
+    if isinstance(expected, int) and not isinstance(expected, bool) and expected in (ERR_502, ERR_503, ERR_504):
+        assert cell.getError() == expected, (formula, cell.getError(), cell.getValue())
+    else:
+        assert cell.getError() == 0, (formula, cell.getError())
+        assert bits(cell.getValue()) == bits(expected), (formula, cell.getValue(), expected)
+
+
+def test_a_range_of_x_gives_an_array_with_an_error_where_x_is_text(sheet):
+    cells = [sheet.getCellByPosition(12, row) for row in range(3)]
+    assert [bits(c.getValue()) for c in cells[:2]] == [bits(quarrix.dll_rout12(BASE, x)) for x in (1.0, 2.0)]
+    assert [c.getError() for c in cells] == [0, 0, ERR_503]
+
+
+def test_the_function_wizard_describes_each_function(office):
+    descriptions = office.ServiceManager.createInstanceWithContext("com.sun.star.sheet.FunctionDescriptions", office)
+    found = {}
+    for i in range(descriptions.getCount()):
+        entry = {p.Name: p.Value for p in descriptions.getByIndex(i)}
+        if entry["Name"].startswith("QUARRIX_"):
+            found[entry["Name"]] = entry
+    assert set(found) == {"QUARRIX_ROUT12", "QUARRIX_ROUT", "QUARRIX_MATH_ROUT12", "QUARRIX_MATH_ROUT"}
+    arguments = [a.Name for a in found["QUARRIX_ROUT"]["Arguments"]]
+    assert arguments == ["components", "w", "x", "m", "k1", "k2"]
+    assert "DLL_ROUT" in found["QUARRIX_ROUT"]["Description"]
