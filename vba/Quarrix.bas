@@ -271,6 +271,15 @@ Private Function ReadComponents(ByVal components As Variant, ByRef N As Long, By
         If components.Row + components.Rows.Count - 1 > last Then
             Set components = components.Resize(last - components.Row + 1)
         End If
+        If components.Rows.Count > QUARRIX_MAX_COMPONENTS Then
+            ' Anything below the 101st row: refused before the range is read.
+            If Application.WorksheetFunction.CountA(components.Offset(QUARRIX_MAX_COMPONENTS).Resize( _
+                    components.Rows.Count - QUARRIX_MAX_COMPONENTS)) > 0 Then
+                ReadComponents = CVErr(xlErrNum)
+                Exit Function
+            End If
+            Set components = components.Resize(QUARRIX_MAX_COMPONENTS)
+        End If
     End If
     cells = AsTable(components)
     If UBound(cells, 2) - LBound(cells, 2) + 1 <> 3 Then

@@ -173,3 +173,31 @@ def test_the_function_wizard_describes_each_function(office):
     arguments = [a.Name for a in found["QUARRIX_ROUT"]["Arguments"]]
     assert arguments == ["components", "w", "x", "m", "k1", "k2"]
     assert "DLL_ROUT" in found["QUARRIX_ROUT"]["Description"]
+
+
+def test_the_vba_module_compiles_in_libreoffice_basic(office):
+    """A smoke check of the Excel module's syntax: LibreOffice Basic with VBA
+    support compiles it, with a sentinel function after it, into a
+    document's library (a module that fails to compile runs nothing, and the
+    sentinel then gives no value; headless Calc shows no message)."""
+    with open(os.path.join(SOURCE, "vba", "Quarrix.bas"), newline="") as bas:
+        source = bas.read().replace("\r\n", "\n")
+    desktop = office.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", office)
+    hidden = PropertyValue()
+    hidden.Name, hidden.Value = "Hidden", True
+
+    def sentinel_after(text):
+        document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+        try:
+            library = document.BasicLibraries.createLibrary("QuarrixCheck")
+            library.insertByName("Quarrix", "Option VBASupport 1\n" + text +
+                                 "\nFunction QuarrixSentinel()\n    QuarrixSentinel = 42\nEnd Function\n")
+            script = document.getScriptProvider().getScript(
+                "vnd.sun.star.script:QuarrixCheck.Quarrix.QuarrixSentinel?language=Basic&location=document")
+            return script.invoke((), (), ())[0]
+        finally:
+            document.close(True)
+
+    assert sentinel_after(source) == 42
+    # The control: the Debug.Print form Basic does not take fails the compile.
+    assert sentinel_after(source.replace('Debug.Print "DLL_ROUT = " & ', 'Debug.Print "DLL_ROUT = "; ')) is None

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # check_import_def.sh CC BITS SOURCE_DIR QUARRIX1_2_DLL QUARRIX1_3_DLL: the
 # shipped module-definition files make working import libraries with GNU
-# dlltool and with LLVM's llvm-dlltool, as their comments say: a host that
-# includes the headers (stdcall on 32-bit) links against each and prints
-# the README's values under Wine.
+# dlltool and with LLVM's llvm-dlltool, as their comments say: the README's
+# C example and a host of both routines, which include the headers (stdcall
+# on 32-bit), link against each and print the README's values under Wine.
 set -euo pipefail
 cc=$1 bits=$2 source=$3 dll12=$4 dll13=$5
 work=$(mktemp -d)
@@ -16,6 +16,9 @@ else
 fi
 command -v llvm-dlltool >/dev/null || { echo "check_import_def.sh: llvm-dlltool missing (Debian package llvm)" >&2; exit 1; }
 cp "$dll12" "$dll13" "$work/"
+# The README's C example, as a user copies it.
+awk '/^### C and C\+\+/{f=1} f&&/^```c$/{p=1;next} p&&/^```$/{exit} p' "$source/README.md" > "$work/readme_example.c"
+grep -q "DLL_ROUT(" "$work/readme_example.c" || { echo "FAIL: no C example in the README" >&2; exit 1; }
 wine_run=$(cd "$(dirname "$0")" && pwd)/wine_run.sh
 for tool in gnu llvm; do
     mkdir -p "$work/$tool"
@@ -29,7 +32,10 @@ for tool in gnu llvm; do
     done
     "$cc" -I"$source/include" "$source/tests/windows/import_def_host.c" -L"$work/$tool" -lQuarrix1_2 -lQuarrix1_3 \
         -o "$work/host_$tool.exe"
+    "$cc" -I"$source/include" "$work/readme_example.c" -L"$work/$tool" -lQuarrix1_3 -o "$work/readme_$tool.exe"
     got=$(cd "$work" && bash "$wine_run" "$work/host_$tool.exe" | tr -d '\r')
     [ "$got" = "0.3996421194857192 24.626541272352096" ] || { echo "FAIL ($tool): $got" >&2; exit 1; }
+    got=$(cd "$work" && bash "$wine_run" "$work/readme_$tool.exe" | tr -d '\r')
+    [ "$got" = "24.626541272352096" ] || { echo "FAIL ($tool, the README's example): $got" >&2; exit 1; }
     echo "ok: an import library from the shipped .def by $tool dlltool links and runs ($bits-bit)"
 done

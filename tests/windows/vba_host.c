@@ -149,7 +149,14 @@ static int non_finite(double v) {
     return (bits & UINT64_C(0x7ff0000000000000)) == UINT64_C(0x7ff0000000000000);
 }
 
-/* ReadComponents: ROWS rows of three cells into arrays of 101, the empty
+/* Whether row ROW of RANGE is empty in all three columns. */
+static int empty_row(const cell (*range)[3], int row) {
+    return range[row][0].kind == CELL_EMPTY && range[row][1].kind == CELL_EMPTY && range[row][2].kind == CELL_EMPTY;
+}
+
+/* ReadComponents: ROWS rows of three cells into arrays of 101; a range
+ * taller than 101 rows refused when anything stands below the 101st (the
+ * module asks Excel's COUNTA before it reads), else cut there; the empty
  * rows after the last component skipped. */
 static int read_components(const cell (*range)[3], int rows, int columns, int32_t* n, double* a, double* b,
                            double* c) {
@@ -157,8 +164,15 @@ static int read_components(const cell (*range)[3], int rows, int columns, int32_
     if (columns != 3) {
         return ERR_VALUE;
     }
-    while (rows > 0 && range[rows - 1][0].kind == CELL_EMPTY && range[rows - 1][1].kind == CELL_EMPTY &&
-           range[rows - 1][2].kind == CELL_EMPTY) {
+    if (rows > 101) {
+        for (row = 101; row < rows; ++row) {
+            if (!empty_row(range, row)) {
+                return ERR_NUM;
+            }
+        }
+        rows = 101;
+    }
+    while (rows > 0 && empty_row(range, rows - 1)) {
         --rows;
     }
     *n = rows;
@@ -310,6 +324,7 @@ static const cell trailing_empty[5][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {NUM(2
                                           {EMPTY_CELL, EMPTY_CELL, EMPTY_CELL}};
 static const cell zero_b[1][3] = {{NUM(1.0), NUM(0.0), NUM(1.0)}};
 static cell many[102][3];
+static cell tall[300][3]; /* three components, then empty rows: a whole-column reference */
 
 static sheet_call rout12_call(const cell (*range)[3], int rows, int columns, cell x) {
     sheet_call call = {range, rows, columns, NUM(0.0), x, NUM(0.0), NUM(0.0), NUM(0.0), 0};
@@ -342,6 +357,12 @@ int main(int argc, char** argv) {
         many[i][0].kind = many[i][1].kind = many[i][2].kind = CELL_NUMBER;
         many[i][0].number = many[i][1].number = many[i][2].number = 1.0;
     }
+    for (i = 0; i < 300; ++i) {
+        int k;
+        for (k = 0; k < 3; ++k) {
+            tall[i][k] = i < 3 ? base[i][k] : (cell)EMPTY_CELL;
+        }
+    }
     show(ROUT12, "(A1:C3, 2)", rout12_call(base, 3, 3, two));
     show(ROUT12, "(A1:C1, 2)", rout12_call(base, 1, 3, two));
     show(ROUT12, "text in B2", rout12_call(with_text, 3, 3, two));
@@ -353,6 +374,7 @@ int main(int argc, char** argv) {
     show(ROUT12, "two columns", rout12_call(base, 3, 2, two));
     show(ROUT12, "two empty rows after the last", rout12_call(trailing_empty, 5, 3, two));
     show(ROUT12, "102 rows", rout12_call((const cell(*)[3])many, 102, 3, two));
+    show(ROUT12, "300 rows, 3 of them used", rout12_call((const cell(*)[3])tall, 300, 3, two));
     show(ROUT12, "101 rows", rout12_call((const cell(*)[3])many, 101, 3, two));
     show(ROUT12, "B = 0 (NaN)", rout12_call(zero_b, 1, 3, two));
     call = rout12_call(base, 3, 3, two);
