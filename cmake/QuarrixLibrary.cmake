@@ -54,12 +54,15 @@ function(quarrix_add_library name source export version description)
       # import the DLL's plain name.  The linker's import library, made from
       # the export names, holds _EXPORT and __EXPORT@BYTES instead, so it is
       # made again here with dlltool, the decoration killed on import, from
-      # the module-definition file that ships for hosts' own import libraries.
+      # the module-definition file that ships for hosts' own import libraries
+      # (a test's control library without one keeps the linker's).
       set(import_def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.import.win32.def)
-      add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${CMAKE_DLLTOOL} --def ${import_def} --kill-at --dllname ${name}.dll
-          --output-lib $<TARGET_LINKER_FILE:${name}>
-        COMMENT "import library of ${name} for stdcall references")
+      if(EXISTS ${import_def})
+        add_custom_command(TARGET ${name} POST_BUILD
+          COMMAND ${CMAKE_DLLTOOL} --def ${import_def} --kill-at --dllname ${name}.dll
+            --output-lib $<TARGET_LINKER_FILE:${name}>
+          COMMENT "import library of ${name} for stdcall references")
+      endif()
     endif()
     target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry} -Wl,--disable-auto-import
       -static-libgcc -static-libstdc++ -Wl,--no-undefined)
