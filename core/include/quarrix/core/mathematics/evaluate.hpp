@@ -8,8 +8,8 @@
 // Its series coefficients, with the exact weights E of series_weights.hpp:
 //   P1FN(J) = (2 sgn B / sqrt X) (uX)^-J sum_NN E(J, NN) u^NN G(NN),
 //   G(NN) = sum_{m=0..NN} binom(NN, m) (-r)^m S_|m-1|(Z)
-// (FN(NN) = 2 sqrt(C) C^-1 (2C/(B^2 X))^NN G(NN) / sqrt(B^2 X) r^... written
-// out: the powers of C and of B^2 X collapse into u).  In DLL_ROUT's sum
+// since FN(NN) = 2 sqrt(C) (2/(B^2 X))^NN G(NN) / sqrt(B^2 X) and P1FN's
+// weight C^(NN-J-1) turns (2/(B^2 X))^NN into u^NN C^-J-1.  In DLL_ROUT's sum
 // X^(K+1)/(K+1) Q1(K-j) Q2(j) the powers of X cancel, so with
 //   V(i) = u^-i sum_NN E(i, NN) u^NN G(NN)
 // the result is
