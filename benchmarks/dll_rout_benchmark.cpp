@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "benchmark_inputs.hpp"
 #include "quarrix/core/bessel/tables.hpp"
 #include "quarrix/core/coefficients/coefficients.hpp"
 #include "quarrix/core/variants/cpu_features.hpp"
@@ -40,23 +41,7 @@
 
 namespace {
 
-struct Inputs {
-    std::array<double, 101> A, B, C;
-    double W = 0.75;
-    double X = 1.25;
-};
-
-Inputs make_inputs() {
-    Inputs in;
-    for (int i = 0; i < 101; ++i) {
-        in.A[i] = 0.9 + 0.05 * i;
-        in.B[i] = 1.1 + 0.004 * i;
-        in.C[i] = 1.2 - 0.003 * i;
-    }
-    return in;
-}
-
-const Inputs inputs = make_inputs();
+const quarrix::benchmarks::inputs inputs = quarrix::benchmarks::usual_inputs();
 
 // ------------------------------------------------------------ DLL_ROUT12
 

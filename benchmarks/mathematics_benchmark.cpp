@@ -11,13 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "benchmark_inputs.hpp"
 #include "quarrix/core/convolution/dll_rout.hpp"
 #include "quarrix/core/mathematics/double_double.hpp"
 #include "quarrix/core/mathematics/evaluate.hpp"
@@ -27,92 +27,70 @@
 
 namespace {
 
-struct inputs {
-    std::array<double, 101> A, B, C;
-    double W = 0.75;
-    double X = 1.25;
-};
-
-inputs usual_inputs() {
-    inputs in;
-    for (int i = 0; i < 101; ++i) {
-        in.A[i] = 0.9 + 0.05 * i;
-        in.B[i] = 1.1 + 0.004 * i;
-        in.C[i] = 1.2 - 0.003 * i;
-    }
-    return in;
-}
+using quarrix::benchmarks::inputs;
 
 // Component 1 at Z = 20, component 2 at Z = 1 with B^2 X / C = 0.1 (X = 1).
 inputs hard_inputs() {
-    inputs in = usual_inputs();
+    inputs in = quarrix::benchmarks::usual_inputs();
     in.X = 1.0;
     in.A[0] = 25.0, in.B[0] = 1.0, in.C[0] = 1.0;
     in.B[1] = std::sqrt(0.1), in.C[1] = 1.0, in.A[1] = std::pow(0.1 / 4.0, 2.0);
     return in;
 }
 
-const inputs usual = usual_inputs();
+const inputs usual = quarrix::benchmarks::usual_inputs();
 const inputs hard = hard_inputs();
 
 enum class evaluation { fast_path, mathematics, wide, reference };
 
+// One call C (DLL_ROUT12 or DLL_ROUT, as C.convolution says) by HOW.
+double evaluate(evaluation how, const quarrix::reference::call& c) {
+    namespace m = quarrix::mathematics;
+    double res = 0.0;
+    switch (how) {
+        case evaluation::fast_path:
+            if (c.convolution) {
+                quarrix::dll_rout_fast(c.N, c.A, c.B, c.C, c.W, c.X, c.M, c.K1, c.K2, &res);
+            } else {
+                quarrix::dll_rout12_product(c.N, c.A, c.B, c.C, c.X, &res);
+            }
+            return res;
+        case evaluation::mathematics:
+            return (c.convolution ? m::evaluate_dll_rout(c.N, c.A, c.B, c.C, c.W, c.X, c.M, c.K1, c.K2)
+                                  : m::evaluate_dll_rout12(c.N, c.A, c.B, c.C, c.X))
+                .value;
+        case evaluation::wide:
+            return static_cast<double>(
+                (c.convolution ? m::dll_rout<m::wide_real>(c.N, c.A, c.B, c.C, c.W, c.X, c.M, c.K1, c.K2)
+                               : m::dll_rout12<m::wide_real>(c.N, c.A, c.B, c.C, c.X))
+                    .value);
+        case evaluation::reference:
+            return quarrix::reference::mathematics_value(c);
+    }
+    return res;
+}
+
+quarrix::reference::call call_of(const inputs& in, bool convolution, std::int32_t N, std::int32_t M) {
+    quarrix::reference::call c;
+    c.convolution = convolution;
+    c.N = N, c.A = in.A.data(), c.B = in.B.data(), c.C = in.C.data();
+    c.W = in.W, c.X = in.X, c.M = M, c.K1 = 1, c.K2 = 2;
+    return c;
+}
+
+// DLL_ROUT at N = 3 and M = the argument.
 void BM_Rout(benchmark::State& state, evaluation how, const inputs* in) {
-    const std::int32_t N = 3;
-    const auto M = static_cast<std::int32_t>(state.range(0));
-    quarrix::reference::call call;
-    call.N = N, call.A = in->A.data(), call.B = in->B.data(), call.C = in->C.data();
-    call.W = in->W, call.X = in->X, call.M = M, call.K1 = 1, call.K2 = 2;
+    const quarrix::reference::call c = call_of(*in, true, 3, static_cast<std::int32_t>(state.range(0)));
     for (auto _ : state) {
-        double res = 0.0;
-        switch (how) {
-            case evaluation::fast_path:
-                quarrix::dll_rout_fast(N, in->A.data(), in->B.data(), in->C.data(), in->W, in->X, M, 1, 2, &res);
-                break;
-            case evaluation::mathematics:
-                res = quarrix::mathematics::evaluate_dll_rout(N, in->A.data(), in->B.data(), in->C.data(), in->W,
-                                                              in->X, M, 1, 2)
-                          .value;
-                break;
-            case evaluation::wide:
-                res = static_cast<double>(quarrix::mathematics::dll_rout<quarrix::mathematics::wide_real>(
-                                              N, in->A.data(), in->B.data(), in->C.data(), in->W, in->X, M, 1, 2)
-                                              .value);
-                break;
-            case evaluation::reference:
-                res = quarrix::reference::mathematics_value(call);
-                break;
-        }
-        benchmark::DoNotOptimize(res);
+        benchmark::DoNotOptimize(evaluate(how, c));
     }
 }
 
+// DLL_ROUT12 at N = the argument.
 void BM_Rout12(benchmark::State& state, evaluation how) {
-    const auto N = static_cast<std::int32_t>(state.range(0));
-    quarrix::reference::call call;
-    call.convolution = false;
-    call.N = N, call.A = usual.A.data(), call.B = usual.B.data(), call.C = usual.C.data(), call.X = usual.X;
+    const quarrix::reference::call c = call_of(usual, false, static_cast<std::int32_t>(state.range(0)), 0);
     for (auto _ : state) {
-        double res = 0.0;
-        switch (how) {
-            case evaluation::fast_path:
-                quarrix::dll_rout12_product(N, usual.A.data(), usual.B.data(), usual.C.data(), usual.X, &res);
-                break;
-            case evaluation::mathematics:
-                res = quarrix::mathematics::evaluate_dll_rout12(N, usual.A.data(), usual.B.data(), usual.C.data(),
-                                                                usual.X)
-                          .value;
-                break;
-            case evaluation::wide:
-                res = static_cast<double>(quarrix::mathematics::dll_rout12<quarrix::mathematics::wide_real>(
-                                              N, usual.A.data(), usual.B.data(), usual.C.data(), usual.X)
-                                              .value);
-                break;
-            case evaluation::reference:
-                res = quarrix::reference::mathematics_value(call);
-                break;
-        }
-        benchmark::DoNotOptimize(res);
+        benchmark::DoNotOptimize(evaluate(how, c));
     }
 }
 

@@ -93,13 +93,7 @@ function(quarrix_install_library name)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The prefix relative to the .pc file, so that the installed tree can move.
-  file(RELATIVE_PATH PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
-  set(PC_NAME ${name})
-  set(PC_VERSION ${version})
-  set(PC_DESCRIPTION "${description}")
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/package/quarrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  quarrix_install_pkg_config(${name} ${version} "${description}")
   if(WIN32)
     # The module-definition file beside the DLL, for hosts that make their
     # own import library with GNU or LLVM dlltool (the commands are in it).
@@ -111,4 +105,37 @@ function(quarrix_install_library name)
         RENAME ${name}.def)
     endif()
   endif()
+endfunction()
+
+# quarrix_install_pkg_config(NAME VERSION DESCRIPTION): installs NAME.pc,
+# which links -lNAME with the public headers on the include path.
+function(quarrix_install_pkg_config name version description)
+  # The prefix relative to the .pc file, so that the installed tree can move.
+  file(RELATIVE_PATH PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  set(PC_NAME ${name})
+  set(PC_VERSION ${version})
+  set(PC_DESCRIPTION "${description}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/package/quarrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
+
+# quarrix_add_host_library(NAME SOURCES...): a library with a C interface
+# for hosts, beside the routine libraries (the batch loops, the reference,
+# the mathematics): the public headers on its include path, the project's
+# version, on Windows NAME.dll with the GCC runtime linked in, installed into
+# the package's export set.
+function(quarrix_add_host_library name)
+  add_library(${name} SHARED ${ARGN})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${name} PRIVATE quarrix_warnings)
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  install(TARGETS ${name} EXPORT QuarrixTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

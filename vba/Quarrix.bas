@@ -129,25 +129,35 @@ Private Function LoadOne(ByVal folder As String, ByVal name As String) As String
     End If
 End Function
 
-' Loads Quarrix1_2.dll and Quarrix1_3.dll by full path once per session, so
-' that the Declare statements, which name them by file name, find them
-' loaded.  SHOW: say why in a message box when that fails (from macros).
+' Loads NAMES (file names) by full path from the DLL folder; when one
+' cannot be loaded, adds to what QUARRIX_LOAD_ERROR() says: HEADING, what was
+' tried and why, and ADVICE.
+Private Function LoadAll(ByVal names As Variant, ByVal heading As String, ByVal advice As String) As Boolean
+    Dim folder As String, tried As String, name As Variant
+    folder = QuarrixDllFolder()
+    If folder = "" Then
+        tried = " " & NoFolderReason()
+    Else
+        For Each name In names
+            tried = tried & LoadOne(folder, CStr(name))
+        Next name
+        If tried <> "" Then tried = tried & advice
+    End If
+    LoadAll = (tried = "")
+    If Not LoadAll Then
+        quarrix_load_problem = quarrix_load_problem & IIf(quarrix_load_problem = "", "", vbCrLf) & heading & tried
+    End If
+End Function
+
+' Loads Quarrix1_2.dll and Quarrix1_3.dll once per session, so that the
+' Declare statements, which name them by file name, find them loaded.
+' SHOW: say why in a message box when that fails (from macros).
 Public Function QuarrixLoad(Optional ByVal show As Boolean = True) As Boolean
-    Dim folder As String, tried As String
     If Not quarrix_load_tried Then
         quarrix_load_tried = True
-        folder = QuarrixDllFolder()
-        If folder = "" Then
-            quarrix_load_problem = "Quarrix could not load its DLLs: " & NoFolderReason()
-        Else
-            tried = LoadOne(folder, "Quarrix1_2.dll") & LoadOne(folder, "Quarrix1_3.dll")
-            quarrix_loaded = (tried = "")
-            If Not quarrix_loaded Then
-                quarrix_load_problem = "Quarrix could not load its DLLs:" & tried & vbCrLf & _
-                    "Put the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside " & _
-                    "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix."
-            End If
-        End If
+        quarrix_loaded = LoadAll(Array("Quarrix1_2.dll", "Quarrix1_3.dll"), "Quarrix could not load its DLLs:", _
+            vbCrLf & "Put the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside " & _
+            "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix.")
     End If
     If Not quarrix_loaded And show Then MsgBox quarrix_load_problem, vbExclamation, "Quarrix"
     QuarrixLoad = quarrix_loaded
@@ -156,20 +166,10 @@ End Function
 ' Loads Quarrix_math.dll from the same folder once per session (the other
 ' functions do not need it).
 Public Function QuarrixLoadMath(Optional ByVal show As Boolean = True) As Boolean
-    Dim folder As String, tried As String
     If Not quarrix_math_load_tried Then
         quarrix_math_load_tried = True
-        folder = QuarrixDllFolder()
-        If folder = "" Then
-            tried = " " & NoFolderReason()
-        Else
-            tried = LoadOne(folder, "Quarrix_math.dll")
-        End If
-        quarrix_math_loaded = (tried = "")
-        If Not quarrix_math_loaded Then
-            quarrix_load_problem = quarrix_load_problem & IIf(quarrix_load_problem = "", "", vbCrLf) & _
-                "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:" & tried
-        End If
+        quarrix_math_loaded = LoadAll(Array("Quarrix_math.dll"), _
+            "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:", "")
     End If
     If Not quarrix_math_loaded And show Then MsgBox quarrix_load_problem, vbExclamation, "Quarrix"
     QuarrixLoadMath = quarrix_math_loaded

@@ -10,8 +10,8 @@ import math
 import os
 from typing import Any, Iterable, Optional, Sequence, Tuple
 
-from ._batch import (_broadcast_shape, _checked_threads, _component_sets, _flat, _flat_sets, _nested_reals,
-                     _numpy, _result, _spread)
+from ._batch import (_address, _broadcast_shape, _checked_threads, _component_sets, _flat, _flat_sets,
+                     _nested_reals, _numpy, _result, _spread)
 from ._checks import arrays, checked_orders, order, real
 from ._limits import double_p
 from . import _loader
@@ -81,10 +81,6 @@ def math_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int,
     _checked(_math_library(library).quarrix_math_dll_rout(n, a, b, c, real(w, "W"), real(x, "X"), m, k1, k2,
                                                           ctypes.byref(value), ctypes.byref(bound)))
     return value.value, bound.value
-
-
-def _address(array, index: int, stride: int, item_size: int = 8) -> int:
-    return array.ctypes.data + index * stride * item_size
 
 
 def math_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None,

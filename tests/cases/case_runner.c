@@ -15,35 +15,12 @@
 #include <string.h>
 
 #include "case_table.h"
+#include "runner_support.h"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
 
-#include "quarrix/quarrix_loader.h"
-
-#if defined(_WIN32)
-#include <float.h>
-#endif
-
 typedef DLL_ROUT12_FN dll_rout12_fn;
 typedef DLL_ROUT_FN dll_rout_fn;
-
-/* The bits of RES, a NaN included: the libraries write every NaN as the
- * one quiet NaN 0x7ff8000000000000. */
-static uint64_t bits_of(double x) {
-    uint64_t u;
-    memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-static void (*routine_of(const char* path, const char* name))(void) {
-    char reason[512];
-    void (*routine)(void) = quarrix_load_routine(path, name, reason, sizeof reason);
-    if (!routine) {
-        fprintf(stderr, "case_runner: cannot load %s from %s: %s\n", name, path, reason);
-        exit(2);
-    }
-    return routine;
-}
 
 static double run_case(const quarrix_case* k, dll_rout12_fn rout12, dll_rout_fn rout) {
     double res = k->initial_res;
@@ -55,41 +32,21 @@ static double run_case(const quarrix_case* k, dll_rout12_fn rout12, dll_rout_fn 
     return res;
 }
 
-/* Sets the x87 precision control to BITS (53 or 64); 32-bit Windows only. */
-static int set_x87_precision(const char* bits) {
-#if defined(_WIN32) && !defined(_WIN64)
-    if (strcmp(bits, "53") == 0) {
-        _controlfp(_PC_53, _MCW_PC);
-        return 1;
-    }
-    if (strcmp(bits, "64") == 0) {
-        _controlfp(_PC_64, _MCW_PC);
-        return 1;
-    }
-#endif
-    fprintf(stderr, "case_runner: cannot set the x87 precision to %s here\n", bits);
-    return 0;
-}
-
 int main(int argc, char** argv) {
     static quarrix_case k;
     FILE* expected = NULL;
     int i, differing = 0, count = quarrix_case_count();
     dll_rout12_fn rout12;
     dll_rout_fn rout;
-    if (argc > 2 && strcmp(argv[1], "--x87-precision") == 0) {
-        if (!set_x87_precision(argv[2])) {
-            return 2;
-        }
-        argv += 2;
-        argc -= 2;
+    if (!take_x87_option("case_runner", &argc, &argv)) {
+        return 2;
     }
     if (argc != 3 && argc != 4) {
         fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY [EXPECTED_FILE]\n", argv[0]);
         return 2;
     }
-    rout12 = (dll_rout12_fn)routine_of(argv[1], "DLL_ROUT12");
-    rout = (dll_rout_fn)routine_of(argv[2], "DLL_ROUT");
+    rout12 = (dll_rout12_fn)routine_of("case_runner", argv[1], "DLL_ROUT12");
+    rout = (dll_rout_fn)routine_of("case_runner", argv[2], "DLL_ROUT");
     if (argc == 4 && !(expected = fopen(argv[3], "r"))) {
         fprintf(stderr, "case_runner: cannot read %s\n", argv[3]);
         return 2;

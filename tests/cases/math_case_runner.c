@@ -13,32 +13,12 @@
 #include <string.h>
 
 #include "case_table.h"
-#include "quarrix/quarrix_loader.h"
+#include "runner_support.h"
 #include "quarrix/quarrix_math.h"
-
-#if defined(_WIN32)
-#include <float.h>
-#endif
 
 typedef int (*rout12_fn)(int32_t, const double*, const double*, const double*, double, quarrix_math_result*);
 typedef int (*rout_fn)(int32_t, const double*, const double*, const double*, double, double, int32_t, int32_t,
                        int32_t, quarrix_math_result*);
-
-static uint64_t bits_of(double x) {
-    uint64_t u;
-    memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-static void (*routine_of(const char* path, const char* name))(void) {
-    char reason[512];
-    void (*routine)(void) = quarrix_load_routine(path, name, reason, sizeof reason);
-    if (!routine) {
-        fprintf(stderr, "math_case_runner: cannot load %s from %s: %s\n", name, path, reason);
-        exit(2);
-    }
-    return routine;
-}
 
 /* The case's line: "NNN VALUE BOUND BITS", or "NNN refused STATUS". */
 static void line_of(int index, const quarrix_case* k, rout12_fn rout12, rout_fn rout, char* line, size_t size) {
@@ -54,40 +34,21 @@ static void line_of(int index, const quarrix_case* k, rout12_fn rout12, rout_fn 
              (int)r.bits);
 }
 
-static int set_x87_precision(const char* bits) {
-#if defined(_WIN32) && !defined(_WIN64)
-    if (strcmp(bits, "53") == 0) {
-        _controlfp(_PC_53, _MCW_PC);
-        return 1;
-    }
-    if (strcmp(bits, "64") == 0) {
-        _controlfp(_PC_64, _MCW_PC);
-        return 1;
-    }
-#endif
-    fprintf(stderr, "math_case_runner: cannot set the x87 precision to %s here\n", bits);
-    return 0;
-}
-
 int main(int argc, char** argv) {
     static quarrix_case k;
     FILE* expected = NULL;
     int i, differing = 0, count = quarrix_case_count();
     rout12_fn rout12;
     rout_fn rout;
-    if (argc > 2 && strcmp(argv[1], "--x87-precision") == 0) {
-        if (!set_x87_precision(argv[2])) {
-            return 2;
-        }
-        argv += 2;
-        argc -= 2;
+    if (!take_x87_option("math_case_runner", &argc, &argv)) {
+        return 2;
     }
     if (argc != 2 && argc != 3) {
         fprintf(stderr, "usage: %s QUARRIX_MATH_LIBRARY [EXPECTED_FILE]\n", argv[0]);
         return 2;
     }
-    rout12 = (rout12_fn)routine_of(argv[1], "quarrix_math_evaluate_dll_rout12");
-    rout = (rout_fn)routine_of(argv[1], "quarrix_math_evaluate_dll_rout");
+    rout12 = (rout12_fn)routine_of("math_case_runner", argv[1], "quarrix_math_evaluate_dll_rout12");
+    rout = (rout_fn)routine_of("math_case_runner", argv[1], "quarrix_math_evaluate_dll_rout");
     if (argc == 3 && !(expected = fopen(argv[2], "r"))) {
         fprintf(stderr, "math_case_runner: cannot read %s\n", argv[2]);
         return 2;

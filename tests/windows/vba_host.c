@@ -89,38 +89,42 @@ static int load_one(const wchar_t* folder, const wchar_t* name, char* tried_text
     return 1;
 }
 
-/* QuarrixLoad(False): once per session, the reason kept. */
+/* LoadAll: NAMES from the DLL folder; on failure HEADING, what was tried
+ * and ADVICE added to what QUARRIX_LOAD_ERROR() says. */
+static int load_all(const wchar_t* const* names, int count, const char* heading, const char* advice) {
+    wchar_t folder[MAX_PATH];
+    char why[2048] = "";
+    int ok = 1, i;
+    size_t used;
+    dll_folder_of(folder);
+    for (i = 0; i < count; ++i) {
+        ok = load_one(folder, names[i], why, sizeof why) && ok;
+    }
+    if (!ok) {
+        used = strlen(load_problem);
+        snprintf(load_problem + used, sizeof load_problem - used, "%s%s%s%s", used ? "\n" : "", heading, why,
+                 advice);
+    }
+    return ok;
+}
+
+/* QuarrixLoad(False) and QuarrixLoadMath(False): once per session each. */
 static int quarrix_load(void) {
+    static const wchar_t* const names[] = {L"Quarrix1_2.dll", L"Quarrix1_3.dll"};
     if (!tried) {
-        wchar_t folder[MAX_PATH];
-        char text[2048] = "";
-        int ok;
         tried = 1;
-        dll_folder_of(folder);
-        ok = load_one(folder, L"Quarrix1_2.dll", text, sizeof text);
-        ok = load_one(folder, L"Quarrix1_3.dll", text, sizeof text) && ok;
-        loaded = ok;
-        if (!loaded) {
-            snprintf(load_problem, sizeof load_problem, "Quarrix could not load its DLLs:%s", text);
-        }
+        loaded = load_all(names, 2, "Quarrix could not load its DLLs:",
+                          "\nPut the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside "
+                          "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix.");
     }
     return loaded;
 }
 
-/* QuarrixLoadMath(False). */
 static int quarrix_load_math(void) {
+    static const wchar_t* const names[] = {L"Quarrix_math.dll"};
     if (!math_tried) {
-        wchar_t folder[MAX_PATH];
-        char text[1024] = "";
         math_tried = 1;
-        dll_folder_of(folder);
-        math_loaded = load_one(folder, L"Quarrix_math.dll", text, sizeof text);
-        if (!math_loaded) {
-            size_t used = strlen(load_problem);
-            snprintf(load_problem + used, sizeof load_problem - used,
-                     "%sQuarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:%s",
-                     used ? "\n" : "", text);
-        }
+        math_loaded = load_all(names, 1, "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:", "");
     }
     return math_loaded;
 }
