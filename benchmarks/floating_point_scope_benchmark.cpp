@@ -1,7 +1,7 @@
 // What the exports' floating-point scope costs, side by side in one run:
 // DLL_ROUT12 through the shared library (scope included) against the same
-// evaluation called in the core directly (no scope), at N = 1 and 101, and
-// the scope alone (save, set, restore).
+// evaluation called in the core directly (no scope), at N = 1 and 101, the
+// scope alone (save, set, restore), and the MXCSR instructions it is made of.
 //
 //   floating_point_scope_benchmark QUARRIX1_2_LIBRARY
 #include <benchmark/benchmark.h>
@@ -65,6 +65,29 @@ void BM_ScopeAlone(benchmark::State& state) {
     quarrix::dll::write_mxcsr(own);
 }
 
+// The instructions the scope is built from, each alone: reading MXCSR,
+// loading a value that differs from the current one only in a sticky flag
+// (what leaving costs a caller in the default state), and loading one
+// that differs in a control bit (the rounding mode).
+void BM_ReadMxcsr(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(quarrix::dll::read_mxcsr());
+    }
+}
+
+void BM_LoadMxcsr(benchmark::State& state) {
+    const std::uint32_t own = quarrix::dll::read_mxcsr();
+    const std::uint32_t toggled_bit = state.range(0) == 0 ? 0x0020u : 0x2000u;  // inexact flag; round down
+    std::uint32_t value = quarrix::dll::default_mxcsr;
+    for (auto _ : state) {
+        value ^= toggled_bit;
+        quarrix::dll::write_mxcsr(value);
+    }
+    quarrix::dll::write_mxcsr(own);
+}
+
+BENCHMARK(BM_ReadMxcsr)->Name("STMXCSR alone");
+BENCHMARK(BM_LoadMxcsr)->Name("LDMXCSR alone/0 a sticky flag changes, 1 the rounding mode changes")->Arg(0)->Arg(1);
 BENCHMARK(BM_Exported)->Name("DLL_ROUT12/exported (scope)")->Arg(1)->Arg(101);
 BENCHMARK(BM_CoreWithoutScope)->Name("DLL_ROUT12/core (no scope)")->Arg(1)->Arg(101);
 BENCHMARK(BM_ScopeAlone)->Name("floating_point_scope alone/0 default state, 1 host state to change")->Arg(0)->Arg(1);

@@ -14,11 +14,16 @@
 // x86, the x87 control word: the 32-bit ABI returns doubles on the x87
 // stack and converts 64-bit integers there, and a load of a signalling NaN
 // or a subnormal sets x87 flags that an unmasked control word would turn
-// into a trap.  MXCSR is loaded only where it differs (on entry from the
-// default, on leaving from the caller's), so a caller already in the
-// default state whose sticky flags the call does not add to pays two
-// stores of MXCSR and two compares; the x87 status is rewritten only when
-// the call changed its flags.  Elsewhere the standard <cfenv> calls do the same.
+// into a trap.  On entry MXCSR is read once and loaded only where it
+// differs from the default; on leaving the caller's value is loaded
+// without reading MXCSR again.  Measured on AMD Zen 5, each instruction
+// alone (floating_point_scope_benchmark): STMXCSR costs about 6.5 ns, an
+// LDMXCSR that changes control bits about 18 ns, and one that changes
+// only sticky flags (or nothing) about 0.35 ns.  A caller in the default state therefore pays
+// one read and one cheap load that takes back the flags the call raised;
+// a caller in another state had its control bits changed on entry and
+// needs the load anyway.  The x87 status is rewritten only when the call
+// changed its flags.  Elsewhere the standard <cfenv> calls do the same.
 //
 // The computation must not be moved across the scope's boundaries, which
 // the compiler does not know to be ordered with arithmetic: the exports
@@ -99,8 +104,8 @@ class floating_point_scope {
 public:
     floating_point_scope() {
 #if defined(QUARRIX_FP_X86)
-        // Reading MXCSR is cheap, loading it is not (LDMXCSR waits for the
-        // pipeline): it is loaded only when it differs.
+        // A load that changes control bits waits for the pipeline: it is
+        // made only when the caller's state is not the default.
         caller_mxcsr_ = read_mxcsr();
         if (caller_mxcsr_ != default_mxcsr) {
             write_mxcsr(default_mxcsr);
@@ -125,9 +130,7 @@ public:
             write_x87_control(caller_x87_control_);
         }
 #endif
-        if (read_mxcsr() != caller_mxcsr_) {
-            write_mxcsr(caller_mxcsr_);
-        }
+        write_mxcsr(caller_mxcsr_);
 #else
         std::fesetenv(&caller_environment_);
 #endif

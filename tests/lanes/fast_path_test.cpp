@@ -131,6 +131,37 @@ TEST(FastSeries, EveryOrderMatchesTheLiteralP1FN) {
     std::printf("series coefficients compared: %ld\n", compared);
 }
 
+// Components whose FSUM terms lie near the ends of the range in which the
+// eight-lane FSUM forms half its quotients by fused multiply-adds, and
+// beyond them, where it keeps the divider for all (ipow(-C, 40) near 2^-699
+// at C = 5.6e-6 and near 2^813 at C = 1.3e6; subnormal or infinite powers
+// further out).
+TEST(FastSeries, AtTheEndsOfTheFusedQuotientRange) {
+    struct Case {
+        double A, B, C, X;
+    };
+    const Case cases[] = {{0.7, 1.1, 1e-5, 0.9},  {0.7, 1.1, 5.6e-6, 0.9}, {0.7, 1.1, 4e-6, 0.9},
+                          {0.7, 1.1, 1e-30, 0.9}, {0.7, 1.1, 1e5, 0.9},    {0.7, 1.1, 1.3e6, 0.9},
+                          {0.7, 1.1, 2e6, 0.9},   {0.7, 1.1, 1e30, 0.9},   {1e-200, 1.1, 0.5, 0.9}};
+    for (const std::int32_t M : {12, 20}) {
+        for (const Case& c : cases) {
+            double literal[quarrix::max_order + 1];
+            for (std::int32_t J = 0; J <= M; ++J) {
+                ASSERT_TRUE(quarrix::P1FN(J, c.A, c.B, c.C, c.X, literal[J]));
+            }
+            for (const Variant& v : variants()) {
+                double fast[quarrix::max_order + 1];
+                quarrix::series_coefficients_with(v.variant, M, c.A, c.B, c.C, c.X, fast);
+                for (std::int32_t J = 0; J <= M; ++J) {
+                    ASSERT_TRUE(same_coefficient(fast[J], literal[J]))
+                        << v.name << ": J = " << J << ", M = " << M << ", C = " << hex(c.C) << ": " << hex(fast[J])
+                        << " against " << hex(literal[J]);
+                }
+            }
+        }
+    }
+}
+
 // Exactly Z = 10 and the next double above, where every Bessel value of the
 // component switches from the small-argument path to the series.
 TEST(FastSeries, BothSidesOfTheSeriesSwitch) {

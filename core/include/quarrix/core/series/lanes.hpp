@@ -28,6 +28,7 @@
 #include "quarrix/core/numbers/ipow.hpp"
 #include "quarrix/core/numbers/sqrt.hpp"
 #include "quarrix/core/series/scalar.hpp"
+#include "quarrix/core/simd/quotient.hpp"
 #include "quarrix/core/simd/vector.hpp"
 
 namespace quarrix::lanes {
@@ -250,28 +251,100 @@ constexpr std::int32_t fsum_padded_count = fsum_layout.count + row_pad;
 
 constexpr std::int32_t power_columns = max_fn_order + 1 + row_pad;
 
+// One term of FSUM's sum over MM in block C: ((ipow(-C, MM) FN(NN)) DSUM)
+// / MM! added to ACC, the quotient by the divider or, with FUSED, by fused
+// multiply-adds (simd/quotient.hpp), which give the division's bits.
+template <int Lanes, bool Fused>
+inline vec<Lanes> fsum_term(const series_constants<double>& tables, const double* power_fn, std::int32_t MM,
+                            std::int32_t dsum_base, std::int32_t first_d, const reciprocal_pair* reciprocals,
+                            vec<Lanes> acc) {
+    const double* row = power_fn + MM * (power_columns + 1);
+    const vec<Lanes> dividend = load<Lanes>(&row[first_d]) * tables.dsum_values[dsum_base + MM];
+    const double FACT = tables.factorials[MM];
+    if constexpr (Fused) {
+        return fused_quotient<Lanes>(dividend, FACT, reciprocals[MM]) + acc;
+    } else {
+        return (dividend / FACT) + acc;
+    }
+}
+
 // FSUM(d, P3, P4) for COUNT blocks of d from D0: in ascending MM,
 // ((ipow(-C, MM) FN(NN)) DSUM) / MM!, NN = d + P3 + MM - P4 + 1.  The row
 // of MM in POWER_FN starts at the NN of d = 0 and MM = 0, and moves one
-// column on with every MM.
+// column on with every MM.  The divider's throughput bounds these sums;
+// with RECIPROCALS (eight lanes only) every other quotient, alternating
+// over MM and the blocks, is formed by fused multiply-adds instead, so
+// that the divider and the FMA units work side by side.  Each sum still
+// adds its terms in ascending MM.
 template <int Lanes, int Count>
 inline void fsum_blocks(const series_constants<double>& tables, const double* power_fn, std::int32_t low,
-                        std::int32_t P4, std::int32_t dsum_base, std::int32_t d0, double* sum) {
+                        std::int32_t P4, std::int32_t dsum_base, std::int32_t d0,
+                        const reciprocal_pair* reciprocals, double* sum) {
     vec<Lanes> acc[Count];
     for (int c = 0; c < Count; ++c) {
         acc[c] = broadcast<Lanes>(0.0);
     }
-    for (std::int32_t MM = low; MM <= P4; ++MM) {
-        const double* row = power_fn + MM * (power_columns + 1);
-        const double D = tables.dsum_values[dsum_base + MM];
-        const double FACT = tables.factorials[MM];
+    std::int32_t MM = low;
+    if constexpr (Lanes == 8) {
+        if (reciprocals != nullptr) {
+            for (; MM < P4; MM += 2) {
+                for (int c = 0; c < Count; ++c) {
+                    const std::int32_t first_d = d0 + c * Lanes;
+                    if (c % 2 == 0) {
+                        acc[c] = fsum_term<Lanes, false>(tables, power_fn, MM, dsum_base, first_d, reciprocals, acc[c]);
+                        acc[c] = fsum_term<Lanes, true>(tables, power_fn, MM + 1, dsum_base, first_d, reciprocals, acc[c]);
+                    } else {
+                        acc[c] = fsum_term<Lanes, true>(tables, power_fn, MM, dsum_base, first_d, reciprocals, acc[c]);
+                        acc[c] = fsum_term<Lanes, false>(tables, power_fn, MM + 1, dsum_base, first_d, reciprocals, acc[c]);
+                    }
+                }
+            }
+        }
+    }
+    for (; MM <= P4; ++MM) {
         for (int c = 0; c < Count; ++c) {
-            acc[c] = ((load<Lanes>(&row[d0 + c * Lanes]) * D) / FACT) + acc[c];
+            acc[c] = fsum_term<Lanes, false>(tables, power_fn, MM, dsum_base, d0 + c * Lanes, reciprocals, acc[c]);
         }
     }
     for (int c = 0; c < Count; ++c) {
         store<Lanes>(&sum[d0 + c * Lanes], acc[c]);
     }
+}
+
+// The magnitudes of a set of factors: the smallest and largest nonzero
+// one, and whether all are finite.
+struct factor_magnitudes {
+    double low = 0x1p1023;
+    double high = 0.0;
+    bool finite = true;
+
+    void add(double x) {
+        const double m = x < 0 ? -x : x;
+        finite = finite && m <= 0x1.fffffffffffffp1023;  // false for NaN too
+        if (m != 0.0) {
+            low = m < low ? m : low;
+            high = m > high ? m : high;
+        }
+    }
+};
+
+// Whether every dividend (ipow(-C, MM) FN(NN)) DSUM of the FSUM table is a
+// zero or lies in the fused quotient's range: with nonzero |DSUM| in
+// [dsum_low, dsum_high], it suffices that the nonzero products of the two
+// factors' magnitudes lie in [2 dividend_low / dsum_low, dividend_high /
+// (2 dsum_high)], the factors of 2 covering the roundings of the products.
+inline bool fsum_dividends_in_range(const factor_magnitudes& powers, const factor_magnitudes& fn) {
+    using range = fused_quotient_range;
+    using tables = generic::series_table_magnitudes;
+    static_assert(tables::factorial_high <= range::divisor_high, "every factorial divisor within the range");
+    if (!powers.finite || !fn.finite) {
+        return false;
+    }
+    if (powers.high == 0.0 || fn.high == 0.0) {
+        return true;  // every dividend is a zero
+    }
+    return powers.low * fn.low >= 2.0 * range::dividend_low / tables::dsum_low &&
+           powers.high * fn.high <= range::dividend_high / (2.0 * tables::dsum_high);
 }
 
 // fsum_table of series/scalar.hpp, the d of one (P3, P4) in lanes.  A block
@@ -281,8 +354,14 @@ template <int Lanes>
 void fsum_table(const series_constants<double>& tables, std::int32_t M, double C, const double* FNV, double* FSUM) {
     const std::int32_t max_nn = 2 * M + 1;
     double power_times_fn[max_p + 1][power_columns];  // ipow(-C, MM) FN(NN), zero beyond max_nn
+    factor_magnitudes powers;
+    factor_magnitudes fn;
+    for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
+        fn.add(FNV[NN]);
+    }
     for (std::int32_t MM = 0; MM <= 2 * M; ++MM) {
         const double power = ipow(-C, MM);
+        powers.add(power);
         for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
             power_times_fn[MM][NN] = power * FNV[NN];
         }
@@ -290,6 +369,17 @@ void fsum_table(const series_constants<double>& tables, std::int32_t M, double C
             power_times_fn[MM][NN] = 0.0;
         }
     }
+    reciprocal_pair reciprocals[max_p + 1];
+    bool fused = false;
+    if constexpr (Lanes == 8) {
+        fused = fsum_dividends_in_range(powers, fn);
+        if (fused) {
+            for (std::int32_t MM = 0; MM <= 2 * M; ++MM) {
+                reciprocals[MM] = reciprocal_of<Lanes>(tables.factorials[MM]);
+            }
+        }
+    }
+    const reciprocal_pair* fused_reciprocals = fused ? reciprocals : nullptr;
     for (std::int32_t P3 = 0; P3 <= 2 * M; ++P3) {
         const std::int32_t last_d = M - (P3 + 1) / 2;
         for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
@@ -300,10 +390,10 @@ void fsum_table(const series_constants<double>& tables, std::int32_t M, double C
             const double* power_fn = &power_times_fn[0][P3 - P4 + 1];  // NN for d = 0 at MM = 0
             std::int32_t b = 0;
             for (; b + 1 < d_blocks; b += 2) {
-                fsum_blocks<Lanes, 2>(tables, power_fn, low, P4, dsum_base, b * Lanes, sum);
+                fsum_blocks<Lanes, 2>(tables, power_fn, low, P4, dsum_base, b * Lanes, fused_reciprocals, sum);
             }
             if (b < d_blocks) {
-                fsum_blocks<Lanes, 1>(tables, power_fn, low, P4, dsum_base, b * Lanes, sum);
+                fsum_blocks<Lanes, 1>(tables, power_fn, low, P4, dsum_base, b * Lanes, fused_reciprocals, sum);
             }
         }
     }

@@ -63,6 +63,15 @@ struct alignas(64) series_constants {
     Real dsum_values[series_dsum_count];
 };
 
+// The magnitudes of the binary64 tables' nonzero DSUM values and of the
+// factorials 0! .. 40! (checked against the tables in the series tests):
+// what the lanes' fused quotients by the factorials rely on.
+struct series_table_magnitudes {
+    static constexpr double dsum_low = 1.0;
+    static constexpr double dsum_high = 0x1p86;
+    static constexpr double factorial_high = 0x1p160;
+};
+
 // The constants formed in Real by the literal running products.
 template <class Real>
 std::unique_ptr<series_constants<Real>> make_series_constants() {

@@ -26,4 +26,8 @@ double product_of_others_avx2(std::int32_t N, const double* A, const double* B, 
 double product_of_others_avx512(std::int32_t N, const double* A, const double* B, const double* C, double X,
                                 std::int32_t K1, std::int32_t K2);
 
+// Q[i] = A[i] / B for eight values by the AVX-512 fused quotient
+// (simd/quotient.hpp), for its test; x86 with AVX-512 only.
+void fused_quotients_avx512(const double* A, double B, double* Q);
+
 }  // namespace quarrix
