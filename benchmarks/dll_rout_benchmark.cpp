@@ -7,13 +7,21 @@
 //   literal          dll_rout_literal (FN once per order in each P1FN);
 //   scalar           the tables one value at a time (the fast path before
 //                    the vector lanes);
-//   sse2, avx2       the tables and coefficients in 2 or 4 vector lanes;
-//   dispatched       what the exported routine runs on this processor.
+//   sse2, avx2, avx512  the tables and coefficients in 2, 4 or 8 vector
+//                    lanes (each where the processor has the set);
+//   dispatched       what the exported routine runs on this processor;
+//   export           the exported routines of this build, loaded as a host
+//                    loads them;
+//   baseline         the same of another build, with
+//                    QUARRIX_BASELINE_LIBRARY_DIR (an earlier commit's
+//                    libraries, tools/build_commit_libraries.sh);
 //
-// and the division floor: the divisions that the stated order cannot avoid
-// at M = 20 (counted below), at the measured throughput of DIVSD, DIVPD
-// and VDIVPD.  After the runs a table gives the ratios.  Every variant has
-// the same bits (tests/lanes, tests/lanes/fast_path_test.cpp); only speed differs.
+// and the division floors: the divisions that the stated order cannot
+// avoid at M = 20 (counted below), at the measured throughput of DIVSD,
+// DIVPD and VDIVPD on 256 and 512 bits, at full lanes and as the blocking
+// issues them.  After the runs, tables give the times and the ratios.
+// Every variant has the same bits (tests/lanes, tests/lanes/fast_path_test.cpp);
+// only speed differs.
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
@@ -23,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -244,6 +253,31 @@ long series_divisions(int M) {
     return count;
 }
 
+// The division instructions the lanes' blocking issues for one component's
+// FSUM and coefficient terms up to order M: every block of LANES values
+// (padding lanes included) divides once per term.  With FUSED (the eight
+// lanes), FSUM forms every other quotient of each block by fused
+// multiply-adds instead, so that its divider count per block is
+// ceil(terms / 2).
+long issued_divisions(int M, int lanes, bool fused) {
+    const auto blocks = [lanes](int values) { return (values + lanes - 1) / lanes; };
+    long count = 0;
+    for (int P3 = 0; P3 <= 2 * M; ++P3) {
+        const int d_blocks = blocks(M - (P3 + 1) / 2 + 1);
+        for (int P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
+            const int terms = P4 - quarrix::series_terms::lowest_mm(P3, P4) + 1;
+            count += static_cast<long>(d_blocks) * (fused ? (terms + 1) / 2 : terms);
+        }
+    }
+    for (int R = 0; R <= M; ++R) {
+        for (int P2 = 0; P2 <= 2 * R; ++P2) {
+            const int P3 = 2 * R - P2;
+            count += static_cast<long>(P3 - (P3 + 1) / 2 + 1) * blocks(M - R + 1);
+        }
+    }
+    return count;
+}
+
 // Eight independent quotients per trip, of different numerators, so that
 // only the divider's throughput limits the loop.
 #define QUARRIX_DIVISION_LOOP(ADD, DIV)                                                       \
@@ -370,8 +404,8 @@ benchmark::internal::Benchmark* register_benchmark(const char* name, Arguments&&
         ->ComputeStatistics("min", smallest);
 }
 
-// The exports of this build and, when given, of the baseline, for N = 1,
-// 3, 101 and DLL_ROUT at N = 3 for every order.
+// The exports of this build and, when given, of the baseline, for every N
+// of DLL_ROUT12 and DLL_ROUT at N = 3 for every order.
 void register_exports() {
     std::vector<std::pair<std::string, Exports>> builds = {{"export", exports_in(QUARRIX_BUILD_LIBRARY_DIR)}};
     if (const char* baseline = std::getenv("QUARRIX_BASELINE_LIBRARY_DIR")) {
@@ -382,7 +416,7 @@ void register_exports() {
             std::fprintf(stderr, "dll_rout_benchmark: no %s libraries loaded\n", name.c_str());
             continue;
         }
-        for (const int n : {1, 3, 101}) {
+        for (const int n : rout12_sizes) {
             register_benchmark(name_of("DLL_ROUT12/%s/%d", name.c_str(), n).c_str(), BM_Rout12Export, e.rout12)
                 ->Arg(n);
         }
@@ -454,48 +488,119 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nDLL_ROUT12 (ns per call; the straightforward steps with glibc's exp as the reference)\n\n");
-        std::printf("| N | straightforward | scalar | sse2 | avx2 | dispatched | straightforward / dispatched |\n");
-        std::printf("|---|---|---|---|---|---|---|\n");
-        for (const int n : rout12_sizes) {
-            const double straight = ns(name_of("DLL_ROUT12/%s/%d", "straightforward", n));
-            const double dispatched = ns(name_of("DLL_ROUT12/%s/%d", "dispatched", n));
-            std::printf("| %d | %.1f | %.1f | %.1f | %s | %.1f | %.2f |\n", n, straight,
-                        ns(name_of("DLL_ROUT12/%s/%d", "scalar", n)), ns(name_of("DLL_ROUT12/%s/%d", "sse2", n)),
-                        optional(ns(name_of("DLL_ROUT12/%s/%d", "avx2", n)), "%.1f").c_str(), dispatched,
-                        straight / dispatched);
-        }
-        std::printf("\nDLL_ROUT (us per call; scalar = the tables one value at a time, the fast path before the "
-                    "lanes)\n\n");
-        std::printf("| N | M | literal | scalar | sse2 | avx2 | dispatched | scalar / sse2 | scalar / avx2 | "
-                    "straightforward / dispatched |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-        for (const int n : {3, 101}) {
-            for (const int m : orders) {
-                const double scalar = us(name_of("DLL_ROUT/%s/%d/%d", "scalar", n, m));
-                const double sse2 = us(name_of("DLL_ROUT/%s/%d/%d", "sse2", n, m));
-                const double avx2 = us(name_of("DLL_ROUT/%s/%d/%d", "avx2", n, m));
-                const double dispatched = us(name_of("DLL_ROUT/%s/%d/%d", "dispatched", n, m));
-                const double straight = us(name_of("DLL_ROUT/%s/%d/%d", "straightforward", n, m));
-                std::printf("| %d | %d | %.2f | %.2f | %.2f | %s | %.2f | %.2f | %s | %s |\n", n, m,
-                            us(name_of("DLL_ROUT/%s/%d/%d", "literal", n, m)), scalar, sse2,
-                            optional(avx2, "%.2f").c_str(), dispatched, scalar / sse2,
-                            optional(scalar / avx2, "%.2f").c_str(), optional(straight / dispatched, "%.0f").c_str());
-            }
-        }
-        const long divisions = 2 * series_divisions(20);
-        std::printf("\nDivision floor at M = 20, N = 3: %ld divisions (FSUM and coefficient terms of two "
-                    "components)\n\n",
-                    divisions);
-        std::printf("| lanes | ns per division instruction | floor (us) | variant (us) | variant / floor |\n");
-        std::printf("|---|---|---|---|---|\n");
-        floor_row(1, "divisions/divsd", name_of("DLL_ROUT/%s/%d/%d", "scalar", 3, 20), divisions);
-        floor_row(2, "divisions/divpd", name_of("DLL_ROUT/%s/%d/%d", "sse2", 3, 20), divisions);
-        floor_row(4, "divisions/vdivpd", name_of("DLL_ROUT/%s/%d/%d", "avx2", 3, 20), divisions);
-        floor_row(8, "divisions/vdivpd-zmm", name_of("DLL_ROUT/%s/%d/%d", "avx512", 3, 20), divisions);
+        print_rout12_table();
+        print_rout_table();
+        print_division_floors();
     }
 
 private:
+    // The columns of one table: a heading and the benchmark name of a row.
+    struct column {
+        std::string heading;
+        std::function<std::string(int, int)> name;  // (N, M) -> benchmark name
+    };
+
+    std::vector<column> rout12_columns() const {
+        std::vector<column> columns;
+        for (const char* build : {"straightforward", "export", "baseline"}) {
+            columns.push_back({build, [build](int n, int) { return name_of("DLL_ROUT12/%s/%d", build, n); }});
+        }
+        for (const Variant& v : variants()) {
+            const char* variant = v.name;
+            columns.push_back({variant, [variant](int n, int) { return name_of("DLL_ROUT12/%s/%d", variant, n); }});
+        }
+        return columns;
+    }
+
+    void print_rout12_table() const {
+        std::printf("\nDLL_ROUT12 (ns per call; straightforward = the steps with glibc's exp; export = this "
+                    "build's library, baseline = QUARRIX_BASELINE_LIBRARY_DIR's; the variants called in the "
+                    "core)\n\n");
+        const std::vector<column> columns = rout12_columns();
+        std::printf("| N |");
+        for (const column& c : columns) {
+            std::printf(" %s |", c.heading.c_str());
+        }
+        std::printf(" straightforward / export | baseline / export |\n|---|");
+        for (std::size_t i = 0; i < columns.size() + 2; ++i) {
+            std::printf("---|");
+        }
+        std::printf("\n");
+        for (const int n : rout12_sizes) {
+            std::printf("| %d |", n);
+            for (const column& c : columns) {
+                std::printf(" %s |", optional(ns(c.name(n, 0)), "%.1f").c_str());
+            }
+            const double exported = ns(name_of("DLL_ROUT12/%s/%d", "export", n));
+            std::printf(" %s | %s |\n",
+                        optional(ns(name_of("DLL_ROUT12/%s/%d", "straightforward", n)) / exported, "%.2f").c_str(),
+                        optional(ns(name_of("DLL_ROUT12/%s/%d", "baseline", n)) / exported, "%.2f").c_str());
+        }
+    }
+
+    void print_rout_table() const {
+        std::printf("\nDLL_ROUT (us per call; literal = FN once per order in each P1FN, straightforward = FN "
+                    "for every term; the exports at N = 3)\n\n");
+        std::vector<column> columns;
+        for (const char* build : {"straightforward", "literal", "export", "baseline"}) {
+            columns.push_back({build, [build](int n, int m) { return name_of("DLL_ROUT/%s/%d/%d", build, n, m); }});
+        }
+        for (const Variant& v : variants()) {
+            const char* variant = v.name;
+            columns.push_back(
+                {variant, [variant](int n, int m) { return name_of("DLL_ROUT/%s/%d/%d", variant, n, m); }});
+        }
+        std::printf("| N | M |");
+        for (const column& c : columns) {
+            std::printf(" %s |", c.heading.c_str());
+        }
+        std::printf(" literal / dispatched | straightforward / dispatched | baseline / export |\n|---|---|");
+        for (std::size_t i = 0; i < columns.size() + 3; ++i) {
+            std::printf("---|");
+        }
+        std::printf("\n");
+        for (const int n : {3, 101}) {
+            for (const int m : orders) {
+                std::printf("| %d | %d |", n, m);
+                for (const column& c : columns) {
+                    std::printf(" %s |", optional(us(c.name(n, m)), "%.2f").c_str());
+                }
+                const auto at = [n, m](const char* build) { return name_of("DLL_ROUT/%s/%d/%d", build, n, m); };
+                const double dispatched = us(at("dispatched"));
+                std::printf(" %s | %s | %s |\n", optional(us(at("literal")) / dispatched, "%.0f").c_str(),
+                            optional(us(at("straightforward")) / dispatched, "%.0f").c_str(),
+                            optional(us(at("baseline")) / us(at("export")), "%.2f").c_str());
+            }
+        }
+    }
+
+    void print_division_floors() const {
+        const long divisions = 2 * series_divisions(20);
+        std::printf("\nDivision floors at M = 20, N = 3: %ld divisions (FSUM and coefficient terms of two "
+                    "components); at full lanes every instruction divides LANES of them, the blocking issues "
+                    "the counts given (padding lanes included; eight lanes: FSUM's fused quotients excluded)\n\n",
+                    divisions);
+        std::printf("| lanes | ns per division instruction | floor at full lanes (us) | instructions issued | "
+                    "floor of the blocking (us) | variant (us) | variant / floor of the blocking |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        floor_row(1, "divisions/divsd", "scalar", divisions, 2 * series_divisions(20));
+        floor_row(2, "divisions/divpd", "sse2", divisions, 2 * issued_divisions(20, 2, false));
+        floor_row(4, "divisions/vdivpd", "avx2", divisions, 2 * issued_divisions(20, 4, false));
+        floor_row(8, "divisions/vdivpd-zmm", "avx512", divisions, 2 * issued_divisions(20, 8, true));
+    }
+
+    void floor_row(int lanes, const std::string& division, const char* variant, long divisions, long issued) const {
+        const double per_instruction = ns(division) / (8.0 * division_trips);
+        if (std::isnan(per_instruction)) {
+            return;
+        }
+        const double full = per_instruction * static_cast<double>(divisions) / lanes / 1e3;
+        const double blocking = per_instruction * static_cast<double>(issued) / 1e3;
+        const double time = us(name_of("DLL_ROUT/%s/%d/%d", variant, 3, 20));
+        std::printf("| %d | %.3f | %.1f | %ld | %.1f | %s | %s |\n", lanes, per_instruction, full, issued, blocking,
+                    optional(time, "%.1f").c_str(), optional(time / blocking, "%.2f").c_str());
+    }
+
     double ns(const std::string& name) const {
         const auto it = times_.find(name);
         if (it == times_.end()) {
@@ -510,19 +615,12 @@ private:
         if (std::isnan(value)) {
             return "-";
         }
+        if (value >= 1000.0) {
+            format = "%.0f";  // the straightforward evaluation's milliseconds need no decimals
+        }
         char text[32];
         std::snprintf(text, sizeof text, format, value);
         return text;
-    }
-
-    void floor_row(int lanes, const std::string& division, const std::string& variant, long divisions) const {
-        const double per_instruction = ns(division) / (8.0 * division_trips);
-        if (std::isnan(per_instruction)) {
-            return;
-        }
-        const double floor = per_instruction * static_cast<double>(divisions) / lanes / 1e3;
-        const double time = us(variant);
-        std::printf("| %d | %.3f | %.1f | %.1f | %.2f |\n", lanes, per_instruction, floor, time, time / floor);
     }
 
     std::map<std::string, double> times_;
