@@ -26,6 +26,7 @@
 #include "quarrix/core/convolution/dll_rout.hpp"
 #include "quarrix/core/series/p1fn.hpp"
 #include "quarrix/core/series/series.hpp"
+#include "quarrix/core/variants/variants.hpp"
 #include "support/series_variants.hpp"
 #include "support/test_support.hpp"
 
@@ -135,27 +136,42 @@ TEST(FastSeries, EveryOrderMatchesTheLiteralP1FN) {
 // eight-lane FSUM forms half its quotients by fused multiply-adds, and
 // beyond them, where it keeps the divider for all (ipow(-C, 40) near 2^-699
 // at C = 5.6e-6 and near 2^813 at C = 1.3e6; subnormal or infinite powers
-// further out).
+// further out): each alone, and each beside the next in the two-component
+// tables, where one component out of the range keeps the divider for both.
 TEST(FastSeries, AtTheEndsOfTheFusedQuotientRange) {
     struct Case {
-        double A, B, C, X;
+        double A, B, C;
     };
-    const Case cases[] = {{0.7, 1.1, 1e-5, 0.9},  {0.7, 1.1, 5.6e-6, 0.9}, {0.7, 1.1, 4e-6, 0.9},
-                          {0.7, 1.1, 1e-30, 0.9}, {0.7, 1.1, 1e5, 0.9},    {0.7, 1.1, 1.3e6, 0.9},
-                          {0.7, 1.1, 2e6, 0.9},   {0.7, 1.1, 1e30, 0.9},   {1e-200, 1.1, 0.5, 0.9}};
+    const Case cases[] = {{0.7, 1.1, 1e-5},  {0.7, 1.1, 5.6e-6}, {0.7, 1.1, 4e-6}, {0.7, 1.1, 1e-30},
+                          {0.7, 1.1, 1e5},   {0.7, 1.1, 1.3e6},  {0.7, 1.1, 2e6},  {0.7, 1.1, 1e30},
+                          {1e-200, 1.1, 0.5}, {0.7, 1.1, 0.5}};
+    constexpr std::size_t count = sizeof cases / sizeof cases[0];
+    const double X = 0.9;
     for (const std::int32_t M : {12, 20}) {
-        for (const Case& c : cases) {
-            double literal[quarrix::max_order + 1];
+        double literal[count][quarrix::max_order + 1];
+        for (std::size_t i = 0; i < count; ++i) {
             for (std::int32_t J = 0; J <= M; ++J) {
-                ASSERT_TRUE(quarrix::P1FN(J, c.A, c.B, c.C, c.X, literal[J]));
+                ASSERT_TRUE(quarrix::P1FN(J, cases[i].A, cases[i].B, cases[i].C, X, literal[i][J]));
             }
-            for (const Variant& v : variants()) {
-                double fast[quarrix::max_order + 1];
-                quarrix::series_coefficients_with(v.variant, M, c.A, c.B, c.C, c.X, fast);
+        }
+        for (const Variant& v : variants()) {
+            const quarrix::variant_entry& entry = quarrix::variant_of(v.variant);
+            for (std::size_t i = 0; i < count; ++i) {
+                const Case& first = cases[i];
+                const Case& second = cases[(i + 1) % count];
+                double alone[quarrix::max_order + 1];
+                quarrix::series_coefficients_with(v.variant, M, first.A, first.B, first.C, X, alone);
+                const double A[2] = {first.A, second.A}, B[2] = {first.B, second.B}, C[2] = {first.C, second.C};
+                double paired[2][quarrix::max_order + 1];
+                entry.series_coefficient_pairs(M, A, B, C, X, paired[0], paired[1]);
                 for (std::int32_t J = 0; J <= M; ++J) {
-                    ASSERT_TRUE(same_coefficient(fast[J], literal[J]))
-                        << v.name << ": J = " << J << ", M = " << M << ", C = " << hex(c.C) << ": " << hex(fast[J])
-                        << " against " << hex(literal[J]);
+                    ASSERT_TRUE(same_coefficient(alone[J], literal[i][J]))
+                        << v.name << ": J = " << J << ", M = " << M << ", C = " << hex(first.C) << ": "
+                        << hex(alone[J]) << " against " << hex(literal[i][J]);
+                    ASSERT_TRUE(same_coefficient(paired[0][J], literal[i][J]))
+                        << v.name << " paired: J = " << J << ", M = " << M << ", C = " << hex(first.C);
+                    ASSERT_TRUE(same_coefficient(paired[1][J], literal[(i + 1) % count][J]))
+                        << v.name << " paired: J = " << J << ", M = " << M << ", C = " << hex(second.C);
                 }
             }
         }

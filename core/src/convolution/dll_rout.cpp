@@ -12,14 +12,19 @@ namespace quarrix {
 namespace {
 
 // Phases 1 and 2 in the lanes of PRODUCT, phase 3 by whole tables in the
-// lanes of SERIES: all orders of K1, then of K2 (one table serves both
-// when K1 = K2).
+// lanes of SERIES: all orders of K1 and of K2 at once (one table serves
+// both when K1 = K2).
 double dll_rout_in(series_variant product, series_variant series, std::int32_t N, const double* A, const double* B,
                    const double* C, double W, double X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
     auto tables = [series](std::int32_t order, double a, double b, double c, double x, double* Q) {
         series_coefficients_with(series, order, a, b, c, x, Q);
     };
-    return generic::dll_rout_with<double>(variant_of(product).product_of_others, tables, N, A, B, C, W, X, M, K1, K2);
+    auto pair_tables = [series](std::int32_t order, const double* a, const double* b, const double* c, double x,
+                                double* Q1, double* Q2) {
+        variant_of(series).series_coefficient_pairs(order, a, b, c, x, Q1, Q2);
+    };
+    return generic::dll_rout_with<double>(variant_of(product).product_of_others, tables, pair_tables, N, A, B, C, W,
+                                          X, M, K1, K2);
 }
 
 }  // namespace

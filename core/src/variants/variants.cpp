@@ -13,6 +13,12 @@ void series_coefficients_scalar(std::int32_t M, double A, double B, double C, do
     generic::series_coefficients(series_binary64_constants(), M, A, B, C, X, Q);
 }
 
+void series_coefficient_pairs_scalar(std::int32_t M, const double* A, const double* B, const double* C, double X,
+                                     double* Q1, double* Q2) {
+    series_coefficients_scalar(M, A[0], B[0], C[0], X, Q1);
+    series_coefficients_scalar(M, A[1], B[1], C[1], X, Q2);
+}
+
 double product_of_coefficients_scalar(std::int32_t N, const double* A, const double* B, const double* C, double X) {
     return generic::product_of_coefficients(N, A, B, C, X);
 }
@@ -23,15 +29,15 @@ double product_of_others_scalar(std::int32_t N, const double* A, const double* B
 }
 
 constexpr variant_entry table[] = {
-    {series_variant::scalar_tables, "scalar", 1, 0, series_coefficients_scalar, product_of_coefficients_scalar,
-     product_of_others_scalar},
-    {series_variant::sse2_lanes, "sse2", 2, 0, series_coefficients_sse2, product_of_coefficients_sse2,
-     product_of_others_sse2},
+    {series_variant::scalar_tables, "scalar", 1, 0, series_coefficients_scalar, series_coefficient_pairs_scalar,
+     product_of_coefficients_scalar, product_of_others_scalar},
+    {series_variant::sse2_lanes, "sse2", 2, 0, series_coefficients_sse2, series_coefficient_pairs_sse2,
+     product_of_coefficients_sse2, product_of_others_sse2},
 #if defined(__x86_64__) || defined(__i386__)
-    {series_variant::avx2_lanes, "avx2", 4, feature_avx2, series_coefficients_avx2, product_of_coefficients_avx2,
-     product_of_others_avx2},
+    {series_variant::avx2_lanes, "avx2", 4, feature_avx2, series_coefficients_avx2, series_coefficient_pairs_avx2,
+     product_of_coefficients_avx2, product_of_others_avx2},
     {series_variant::avx512_lanes, "avx512", 8, feature_avx512, series_coefficients_avx512,
-     product_of_coefficients_avx512, product_of_others_avx512},
+     series_coefficient_pairs_avx512, product_of_coefficients_avx512, product_of_others_avx512},
 #endif
 };
 

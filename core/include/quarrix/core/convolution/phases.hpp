@@ -31,24 +31,41 @@ Real integrated_convolution(const Real* Q1, const Real* Q2, std::int32_t M, Real
 // The whole call for indexes already checked (N <= 101; M <= 20; K1 and K2
 // in 1..101 when M >= 0) with phases 1 and 2 by PRODUCT (product_of_others'
 // arguments and value) and phase 3 by SERIES(M, A, B, C, X, Q), which
-// writes Q[J] = P1FN(J) for J = 0..M; one table for K1 = K2.
-template <class Real, class Product, class Series>
-Real dll_rout_with(Product&& product, Series&& series, std::int32_t N, const Real* A, const Real* B, const Real* C,
-                   Real W, Real X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
+// writes Q[J] = P1FN(J) for J = 0..M, one table for K1 = K2, and for K1 !=
+// K2 by SERIES_PAIR(M, A, B, C, X, Q1, Q2), the same for the two
+// components (A[0], B[0], C[0]) and (A[1], B[1], C[1]) at once.
+template <class Real, class Product, class Series, class SeriesPair>
+Real dll_rout_with(Product&& product, Series&& series, SeriesPair&& series_pair, std::int32_t N, const Real* A,
+                   const Real* B, const Real* C, Real W, Real X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
     const Real PROD = product(N, A, B, C, X, K1, K2);
     Real Q1[max_order + 1];
     Real Q2[max_order + 1];
     if (M >= 0) {
-        series(M, A[K1 - 1], B[K1 - 1], C[K1 - 1], X, Q1);
         if (K2 == K1) {
+            series(M, A[K1 - 1], B[K1 - 1], C[K1 - 1], X, Q1);
             for (std::int32_t J = 0; J <= M; ++J) {
                 Q2[J] = Q1[J];
             }
         } else {
-            series(M, A[K2 - 1], B[K2 - 1], C[K2 - 1], X, Q2);
+            const Real pair_A[2] = {A[K1 - 1], A[K2 - 1]};
+            const Real pair_B[2] = {B[K1 - 1], B[K2 - 1]};
+            const Real pair_C[2] = {C[K1 - 1], C[K2 - 1]};
+            series_pair(M, pair_A, pair_B, pair_C, X, Q1, Q2);
         }
     }
     return integrated_convolution(Q1, Q2, M, X, PROD, W);
+}
+
+// The same with the two components' tables one after the other.
+template <class Real, class Product, class Series>
+Real dll_rout_with(Product&& product, Series&& series, std::int32_t N, const Real* A, const Real* B, const Real* C,
+                   Real W, Real X, std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    auto one_after_the_other = [&series](std::int32_t order, const Real* a, const Real* b, const Real* c, Real x,
+                                         Real* Q1, Real* Q2) {
+        series(order, a[0], b[0], c[0], x, Q1);
+        series(order, a[1], b[1], c[1], x, Q2);
+    };
+    return dll_rout_with<Real>(product, series, one_after_the_other, N, A, B, C, W, X, M, K1, K2);
 }
 
 // The call with phase 3 by the scalar tables of series/scalar.hpp (not the

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "quarrix/core/bessel/lanes.hpp"
 #include "quarrix/core/numbers/ipow.hpp"
@@ -251,66 +252,6 @@ constexpr std::int32_t fsum_padded_count = fsum_layout.count + row_pad;
 
 constexpr std::int32_t power_columns = max_fn_order + 1 + row_pad;
 
-// One term of FSUM's sum over MM in block C: ((ipow(-C, MM) FN(NN)) DSUM)
-// / MM! added to ACC, the quotient by the divider or, with FUSED, by fused
-// multiply-adds (simd/quotient.hpp), which give the division's bits.
-template <int Lanes, bool Fused>
-inline vec<Lanes> fsum_term(const series_constants<double>& tables, const double* power_fn, std::int32_t MM,
-                            std::int32_t dsum_base, std::int32_t first_d, const reciprocal_pair* reciprocals,
-                            vec<Lanes> acc) {
-    const double* row = power_fn + MM * (power_columns + 1);
-    const vec<Lanes> dividend = load<Lanes>(&row[first_d]) * tables.dsum_values[dsum_base + MM];
-    const double FACT = tables.factorials[MM];
-    if constexpr (Fused) {
-        return fused_quotient<Lanes>(dividend, FACT, reciprocals[MM]) + acc;
-    } else {
-        return (dividend / FACT) + acc;
-    }
-}
-
-// FSUM(d, P3, P4) for COUNT blocks of d from D0: in ascending MM,
-// ((ipow(-C, MM) FN(NN)) DSUM) / MM!, NN = d + P3 + MM - P4 + 1.  The row
-// of MM in POWER_FN starts at the NN of d = 0 and MM = 0, and moves one
-// column on with every MM.  The divider's throughput bounds these sums;
-// with RECIPROCALS (eight lanes only) every other quotient, alternating
-// over MM and the blocks, is formed by fused multiply-adds instead, so
-// that the divider and the FMA units work side by side.  Each sum still
-// adds its terms in ascending MM.
-template <int Lanes, int Count>
-inline void fsum_blocks(const series_constants<double>& tables, const double* power_fn, std::int32_t low,
-                        std::int32_t P4, std::int32_t dsum_base, std::int32_t d0,
-                        const reciprocal_pair* reciprocals, double* sum) {
-    vec<Lanes> acc[Count];
-    for (int c = 0; c < Count; ++c) {
-        acc[c] = broadcast<Lanes>(0.0);
-    }
-    std::int32_t MM = low;
-    if constexpr (Lanes == 8) {
-        if (reciprocals != nullptr) {
-            for (; MM < P4; MM += 2) {
-                for (int c = 0; c < Count; ++c) {
-                    const std::int32_t first_d = d0 + c * Lanes;
-                    if (c % 2 == 0) {
-                        acc[c] = fsum_term<Lanes, false>(tables, power_fn, MM, dsum_base, first_d, reciprocals, acc[c]);
-                        acc[c] = fsum_term<Lanes, true>(tables, power_fn, MM + 1, dsum_base, first_d, reciprocals, acc[c]);
-                    } else {
-                        acc[c] = fsum_term<Lanes, true>(tables, power_fn, MM, dsum_base, first_d, reciprocals, acc[c]);
-                        acc[c] = fsum_term<Lanes, false>(tables, power_fn, MM + 1, dsum_base, first_d, reciprocals, acc[c]);
-                    }
-                }
-            }
-        }
-    }
-    for (; MM <= P4; ++MM) {
-        for (int c = 0; c < Count; ++c) {
-            acc[c] = fsum_term<Lanes, false>(tables, power_fn, MM, dsum_base, d0 + c * Lanes, reciprocals, acc[c]);
-        }
-    }
-    for (int c = 0; c < Count; ++c) {
-        store<Lanes>(&sum[d0 + c * Lanes], acc[c]);
-    }
-}
-
 // The magnitudes of a set of factors: the smallest and largest nonzero
 // one, and whether all are finite.
 struct factor_magnitudes {
@@ -328,15 +269,42 @@ struct factor_magnitudes {
     }
 };
 
+// ipow(-C, MM) FN(NN) for MM = 0..2M and NN = 1..2M+1, zero beyond, with
+// the magnitudes of the two factors.
+struct power_fn_table {
+    double value[max_p + 1][power_columns];
+    factor_magnitudes powers;
+    factor_magnitudes fn;
+};
+
+inline void power_fn_products(std::int32_t M, double C, const double* FNV, power_fn_table& table) {
+    const std::int32_t max_nn = 2 * M + 1;
+    for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
+        table.fn.add(FNV[NN]);
+    }
+    for (std::int32_t MM = 0; MM <= 2 * M; ++MM) {
+        const double power = ipow(-C, MM);
+        table.powers.add(power);
+        for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
+            table.value[MM][NN] = power * FNV[NN];
+        }
+        for (std::int32_t NN = max_nn + 1; NN <= max_fn_order + row_pad; ++NN) {
+            table.value[MM][NN] = 0.0;
+        }
+    }
+}
+
 // Whether every dividend (ipow(-C, MM) FN(NN)) DSUM of the FSUM table is a
 // zero or lies in the fused quotient's range: with nonzero |DSUM| in
 // [dsum_low, dsum_high], it suffices that the nonzero products of the two
 // factors' magnitudes lie in [2 dividend_low / dsum_low, dividend_high /
 // (2 dsum_high)], the factors of 2 covering the roundings of the products.
-inline bool fsum_dividends_in_range(const factor_magnitudes& powers, const factor_magnitudes& fn) {
+inline bool fsum_dividends_in_range(const power_fn_table& table) {
     using range = fused_quotient_range;
     using tables = generic::series_table_magnitudes;
     static_assert(tables::factorial_high <= range::divisor_high, "every factorial divisor within the range");
+    const factor_magnitudes& powers = table.powers;
+    const factor_magnitudes& fn = table.fn;
     if (!powers.finite || !fn.finite) {
         return false;
     }
@@ -347,67 +315,253 @@ inline bool fsum_dividends_in_range(const factor_magnitudes& powers, const facto
            powers.high * fn.high <= range::dividend_high / (2.0 * tables::dsum_high);
 }
 
-// fsum_table of series/scalar.hpp, the d of one (P3, P4) in lanes.  A block
-// ending past the (P3, P4) row writes into the next row, which is formed
-// after it, or into the padding at the end.
+// The reciprocal pairs of 0! .. (2M)! for the fused quotients of eight
+// lanes, where every table passes its range check; none otherwise.
 template <int Lanes>
-void fsum_table(const series_constants<double>& tables, std::int32_t M, double C, const double* FNV, double* FSUM) {
-    const std::int32_t max_nn = 2 * M + 1;
-    double power_times_fn[max_p + 1][power_columns];  // ipow(-C, MM) FN(NN), zero beyond max_nn
-    factor_magnitudes powers;
-    factor_magnitudes fn;
-    for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
-        fn.add(FNV[NN]);
-    }
-    for (std::int32_t MM = 0; MM <= 2 * M; ++MM) {
-        const double power = ipow(-C, MM);
-        powers.add(power);
-        for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
-            power_times_fn[MM][NN] = power * FNV[NN];
-        }
-        for (std::int32_t NN = max_nn + 1; NN <= max_fn_order + row_pad; ++NN) {
-            power_times_fn[MM][NN] = 0.0;
-        }
-    }
-    reciprocal_pair reciprocals[max_p + 1];
-    bool fused = false;
+const reciprocal_pair* factorial_reciprocals(const series_constants<double>& tables, std::int32_t M,
+                                             bool in_range, reciprocal_pair* reciprocals) {
     if constexpr (Lanes == 8) {
-        fused = fsum_dividends_in_range(powers, fn);
-        if (fused) {
-            for (std::int32_t MM = 0; MM <= 2 * M; ++MM) {
-                reciprocals[MM] = reciprocal_of<Lanes>(tables.factorials[MM]);
+        if (in_range) {
+            for (std::int32_t n = 0; n <= 2 * M; ++n) {
+                reciprocals[n] = reciprocal_of<Lanes>(tables.factorials[n]);
+            }
+            return reciprocals;
+        }
+    }
+    return nullptr;
+}
+
+// The FSUM blocks of one (P3, P4): where their first factors
+// ipow(-C, MM) FN(NN) come from and where their sums go.  One component
+// fills all Lanes lanes with its d values; two components (eight lanes
+// only) fill four each, the first's in lanes 0-3 and the second's in
+// lanes 4-7, which packs the orders into blocks of four (about 78 % of
+// the lanes used at M = 20, against 58 % in blocks of eight).  FIRST
+// points at the NN of d = 0 and MM = 0 in a power_fn_table, whose row of
+// MM starts MM (power_columns + 1) further on.
+template <int Lanes>
+struct one_component_rows {
+    static constexpr std::int32_t width = Lanes;  // d values per block
+    const double* first;
+    double* sum;
+
+    vec<Lanes> factor(std::int32_t MM, std::int32_t first_d) const {
+        return load<Lanes>(&first[MM * (power_columns + 1) + first_d]);
+    }
+    void write(std::int32_t first_d, vec<Lanes> value) const { store<Lanes>(&sum[first_d], value); }
+};
+
+template <int Lanes>
+struct two_component_rows {
+    static_assert(Lanes == 8, "two components share eight lanes");
+    static constexpr std::int32_t width = Lanes / 2;
+    const double* first[2];
+    double* sum[2];
+
+    vec<Lanes> factor(std::int32_t MM, std::int32_t first_d) const {
+        const std::int32_t offset = MM * (power_columns + 1) + first_d;
+        return joined_halves<Lanes>(&first[0][offset], &first[1][offset]);
+    }
+    void write(std::int32_t first_d, vec<Lanes> value) const {
+        store_halves<Lanes>(&sum[0][first_d], &sum[1][first_d], value);
+    }
+};
+
+// One term of FSUM's sum over MM: ((ipow(-C, MM) FN(NN)) DSUM) / MM!
+// added to ACC, the quotient by the divider or, with FUSED, by fused
+// multiply-adds (simd/quotient.hpp), which give the division's bits.
+template <int Lanes, bool Fused, class Rows>
+inline vec<Lanes> fsum_term(const series_constants<double>& tables, const Rows& rows, std::int32_t MM,
+                            std::int32_t dsum_base, std::int32_t first_d, const reciprocal_pair* reciprocals,
+                            vec<Lanes> acc) {
+    const vec<Lanes> dividend = rows.factor(MM, first_d) * tables.dsum_values[dsum_base + MM];
+    const double FACT = tables.factorials[MM];
+    if constexpr (Fused) {
+        return fused_quotient<Lanes>(dividend, FACT, reciprocals[MM]) + acc;
+    } else {
+        return (dividend / FACT) + acc;
+    }
+}
+
+// FSUM(d, P3, P4) for COUNT blocks of d from D0: in ascending MM,
+// ((ipow(-C, MM) FN(NN)) DSUM) / MM!, NN = d + P3 + MM - P4 + 1.  The
+// divider's throughput bounds these sums; with RECIPROCALS (eight lanes
+// only) every other quotient, alternating over MM and the blocks, is
+// formed by fused multiply-adds instead, so that the divider and the FMA
+// units work side by side.  Each sum still adds its terms in ascending MM.
+template <int Lanes, int Count, class Rows>
+inline void fsum_blocks(const series_constants<double>& tables, const Rows& rows, std::int32_t low, std::int32_t P4,
+                        std::int32_t dsum_base, std::int32_t d0, const reciprocal_pair* reciprocals) {
+    vec<Lanes> acc[Count];
+    for (int c = 0; c < Count; ++c) {
+        acc[c] = broadcast<Lanes>(0.0);
+    }
+    std::int32_t MM = low;
+    if constexpr (Lanes == 8) {
+        if (reciprocals != nullptr) {
+            for (; MM < P4; MM += 2) {
+                for (int c = 0; c < Count; ++c) {
+                    const std::int32_t first_d = d0 + c * Rows::width;
+                    if (c % 2 == 0) {
+                        acc[c] = fsum_term<Lanes, false>(tables, rows, MM, dsum_base, first_d, reciprocals, acc[c]);
+                        acc[c] = fsum_term<Lanes, true>(tables, rows, MM + 1, dsum_base, first_d, reciprocals, acc[c]);
+                    } else {
+                        acc[c] = fsum_term<Lanes, true>(tables, rows, MM, dsum_base, first_d, reciprocals, acc[c]);
+                        acc[c] = fsum_term<Lanes, false>(tables, rows, MM + 1, dsum_base, first_d, reciprocals, acc[c]);
+                    }
+                }
             }
         }
     }
-    const reciprocal_pair* fused_reciprocals = fused ? reciprocals : nullptr;
+    for (; MM <= P4; ++MM) {
+        for (int c = 0; c < Count; ++c) {
+            acc[c] = fsum_term<Lanes, false>(tables, rows, MM, dsum_base, d0 + c * Rows::width, reciprocals, acc[c]);
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        rows.write(d0 + c * Rows::width, acc[c]);
+    }
+}
+
+// fsum_table of series/scalar.hpp, the d of one (P3, P4) in lanes, for the
+// rows ROWS_OF(P3, P4) gives.  A block ending past the (P3, P4) row writes
+// into the next row, which is formed after it, or into the padding at the
+// end.
+template <int Lanes, class RowsOf>
+void fsum_rows(const series_constants<double>& tables, std::int32_t M, RowsOf&& rows_of,
+               const reciprocal_pair* reciprocals) {
     for (std::int32_t P3 = 0; P3 <= 2 * M; ++P3) {
         const std::int32_t last_d = M - (P3 + 1) / 2;
         for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
             const std::int32_t low = series_terms::lowest_mm(P3, P4);
             const std::int32_t dsum_base = tables.dsum_offset[P3][P4] - low;
-            double* sum = &FSUM[fsum_layout.start[P3][P4]];
-            const std::int32_t d_blocks = block_count<Lanes>(last_d + 1);
-            const double* power_fn = &power_times_fn[0][P3 - P4 + 1];  // NN for d = 0 at MM = 0
+            const auto rows = rows_of(P3, P4);
+            using rows_type = std::remove_cv_t<decltype(rows)>;
+            const std::int32_t d_blocks = block_count<rows_type::width>(last_d + 1);
             std::int32_t b = 0;
             for (; b + 1 < d_blocks; b += 2) {
-                fsum_blocks<Lanes, 2>(tables, power_fn, low, P4, dsum_base, b * Lanes, fused_reciprocals, sum);
+                fsum_blocks<Lanes, 2>(tables, rows, low, P4, dsum_base, b * rows_type::width, reciprocals);
             }
             if (b < d_blocks) {
-                fsum_blocks<Lanes, 1>(tables, power_fn, low, P4, dsum_base, b * Lanes, fused_reciprocals, sum);
+                fsum_blocks<Lanes, 1>(tables, rows, low, P4, dsum_base, b * rows_type::width, reciprocals);
             }
         }
     }
 }
 
+// The start of the (P3, P4) row in a power_fn_table: the NN of d = 0 at MM = 0.
+inline const double* power_fn_row(const power_fn_table& table, std::int32_t P3, std::int32_t P4) {
+    return &table.value[0][P3 - P4 + 1];
+}
+
+template <int Lanes>
+void fsum_table(const series_constants<double>& tables, std::int32_t M, double C, const double* FNV, double* FSUM) {
+    power_fn_table power_fn;
+    power_fn_products(M, C, FNV, power_fn);
+    reciprocal_pair storage[max_p + 1] = {};
+    const reciprocal_pair* reciprocals =
+        factorial_reciprocals<Lanes>(tables, M, fsum_dividends_in_range(power_fn), storage);
+    fsum_rows<Lanes>(tables, M, [&](std::int32_t P3, std::int32_t P4) {
+        return one_component_rows<Lanes>{power_fn_row(power_fn, P3, P4), &FSUM[fsum_layout.start[P3][P4]]};
+    }, reciprocals);
+}
+
+// Both components' FSUM tables at once, four orders of each per block.
+template <int Lanes>
+void fsum_table_pair(const series_constants<double>& tables, std::int32_t M, const double (&C)[2],
+                            const double* const (&FNV)[2], double* const (&FSUM)[2]) {
+    power_fn_table power_fn[2];
+    power_fn_products(M, C[0], FNV[0], power_fn[0]);
+    power_fn_products(M, C[1], FNV[1], power_fn[1]);
+    reciprocal_pair storage[max_p + 1] = {};
+    const bool in_range = fsum_dividends_in_range(power_fn[0]) && fsum_dividends_in_range(power_fn[1]);
+    const reciprocal_pair* reciprocals = factorial_reciprocals<Lanes>(tables, M, in_range, storage);
+    fsum_rows<Lanes>(tables, M, [&](std::int32_t P3, std::int32_t P4) {
+        const std::int32_t start = fsum_layout.start[P3][P4];
+        return two_component_rows<Lanes>{{power_fn_row(power_fn[0], P3, P4), power_fn_row(power_fn[1], P3, P4)},
+                                  {&FSUM[0][start], &FSUM[1][start]}};
+    }, reciprocals);
+}
+
 // ------------------------------------------------------------------ P1FN
+
+// One component's powers of SQC for the coefficients: ipow(SQC, e) at
+// index max_p + e for e = -2M..0, and ipow(1/SQC, P2).
+struct sqc_powers {
+    double of_sqc[max_p + 1];
+    double of_inverse[max_p + 1];
+};
+
+inline void sqc_powers_of(std::int32_t M, double SQC, sqc_powers& powers) {
+    for (std::int32_t e = -2 * M; e <= 0; ++e) {
+        powers.of_sqc[max_p + e] = ipow(SQC, e);
+    }
+    for (std::int32_t P2 = 0; P2 <= 2 * M; ++P2) {
+        powers.of_inverse[P2] = ipow(1.0 / SQC, P2);
+    }
+}
+
+// One component's view of its tables for the coefficient sums.
+struct coefficient_inputs {
+    const sqc_powers* powers;
+    const asum_values* asum;
+    const double* FSUM;
+    double* TOTAL;
+
+    // ipow(SQC, P3 - 2 P4) ASUM(P2, P4 - R + P2), formed in binary64.
+    double scaled_asum(std::int32_t R, std::int32_t P2, std::int32_t P3, std::int32_t P4) const {
+        return powers->of_sqc[max_p + P3 - 2 * P4] * asum->value[P2][P4 - R + P2];
+    }
+};
+
+// The coefficient blocks of one component in all Lanes lanes, or of two
+// (eight lanes only) in four each, as for FSUM.  FIRST_D is the first
+// d = J - R of the block.
+template <int Lanes>
+struct one_component_terms {
+    static constexpr std::int32_t width = Lanes;
+    coefficient_inputs in;
+
+    vec<Lanes> scaled_asum(std::int32_t R, std::int32_t P2, std::int32_t P3, std::int32_t P4) const {
+        return broadcast<Lanes>(in.scaled_asum(R, P2, P3, P4));
+    }
+    vec<Lanes> fsum(std::int32_t P3, std::int32_t P4, std::int32_t first_d) const {
+        return load<Lanes>(&in.FSUM[fsum_layout.start[P3][P4] + first_d]);
+    }
+    vec<Lanes> inverse_power(std::int32_t P2) const { return broadcast<Lanes>(in.powers->of_inverse[P2]); }
+    void add_to_total(std::int32_t first_j, vec<Lanes> value) const {
+        store<Lanes>(&in.TOTAL[first_j], load<Lanes>(&in.TOTAL[first_j]) + value);
+    }
+};
+
+template <int Lanes>
+struct two_component_terms {
+    static_assert(Lanes == 8, "two components share eight lanes");
+    static constexpr std::int32_t width = Lanes / 2;
+    coefficient_inputs in[2];
+
+    vec<Lanes> scaled_asum(std::int32_t R, std::int32_t P2, std::int32_t P3, std::int32_t P4) const {
+        return broadcast_halves<Lanes>(in[0].scaled_asum(R, P2, P3, P4), in[1].scaled_asum(R, P2, P3, P4));
+    }
+    vec<Lanes> fsum(std::int32_t P3, std::int32_t P4, std::int32_t first_d) const {
+        const std::int32_t offset = fsum_layout.start[P3][P4] + first_d;
+        return joined_halves<Lanes>(&in[0].FSUM[offset], &in[1].FSUM[offset]);
+    }
+    vec<Lanes> inverse_power(std::int32_t P2) const {
+        return broadcast_halves<Lanes>(in[0].powers->of_inverse[P2], in[1].powers->of_inverse[P2]);
+    }
+    void add_to_total(std::int32_t first_j, vec<Lanes> value) const {
+        const vec<Lanes> total = joined_halves<Lanes>(&in[0].TOTAL[first_j], &in[1].TOTAL[first_j]) + value;
+        store_halves<Lanes>(&in[0].TOTAL[first_j], &in[1].TOTAL[first_j], total);
+    }
+};
 
 // TOTAL(J) + SUMR(J) for COUNT blocks of J from R + D0: SUMR is the sum
 // over P2 of ipow(1/SQC, P2) SUMP2, SUMP2 the sum over P4 of
 // ((scaled ASUM) FSUM(J - R, P3, P4)) / (P3 - P4)!, each in ascending order.
-template <int Lanes, int Count>
-inline void coefficient_blocks(const series_constants<double>& tables, std::int32_t R, const double* sqc_pow,
-                               const double* inv_sqc_pow, const asum_values& asum, const double* FSUM,
-                               std::int32_t d0, double* TOTAL) {
+template <int Lanes, int Count, class Terms>
+inline void coefficient_blocks(const series_constants<double>& tables, std::int32_t R, const Terms& terms,
+                               std::int32_t d0) {
     vec<Lanes> SUMR[Count];
     for (int c = 0; c < Count; ++c) {
         SUMR[c] = broadcast<Lanes>(0.0);
@@ -419,52 +573,55 @@ inline void coefficient_blocks(const series_constants<double>& tables, std::int3
             SUMP2[c] = broadcast<Lanes>(0.0);
         }
         for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
-            const double scaled_asum = sqc_pow[max_p + P3 - 2 * P4] * asum.value[P2][P4 - R + P2];
+            const vec<Lanes> scaled_asum = terms.scaled_asum(R, P2, P3, P4);
             const double FACT = tables.factorials[P3 - P4];
-            const double* fsum = &FSUM[fsum_layout.start[P3][P4] + d0];  // FSUM(d = J - R) at fsum[d - d0]
             for (int c = 0; c < Count; ++c) {
-                SUMP2[c] = ((scaled_asum * load<Lanes>(&fsum[c * Lanes])) / FACT) + SUMP2[c];
+                SUMP2[c] = ((scaled_asum * terms.fsum(P3, P4, d0 + c * Terms::width)) / FACT) + SUMP2[c];
             }
         }
+        const vec<Lanes> inverse_power = terms.inverse_power(P2);
         for (int c = 0; c < Count; ++c) {
-            SUMR[c] = (inv_sqc_pow[P2] * SUMP2[c]) + SUMR[c];
+            SUMR[c] = (inverse_power * SUMP2[c]) + SUMR[c];
         }
     }
     for (int c = 0; c < Count; ++c) {
-        double* total = &TOTAL[R + d0 + c * Lanes];
-        store<Lanes>(total, load<Lanes>(total) + SUMR[c]);
+        terms.add_to_total(R + d0 + c * Terms::width, SUMR[c]);
     }
 }
 
-// coefficients_from_tables of series/scalar.hpp, the J of one R in lanes.
-// FSUM(P3, P4, d) is read for d = J - R <= M - R, never beyond what
-// fsum_table wrote: the rows met have ceil(P3/2) <= R.
-template <int Lanes>
-void coefficients_from_tables(const series_constants<double>& tables, std::int32_t M, double B, double SQC,
-                              const asum_values& asum, const double* FSUM, double* Q) {
-    double sqc_pow[max_p + 1];  // ipow(SQC, e) at index max_p + e, e = -2M..0
-    for (std::int32_t e = -2 * M; e <= 0; ++e) {
-        sqc_pow[max_p + e] = ipow(SQC, e);
-    }
-    double inv_sqc_pow[max_p + 1];  // ipow(1/SQC, P2)
-    for (std::int32_t P2 = 0; P2 <= 2 * M; ++P2) {
-        inv_sqc_pow[P2] = ipow(1.0 / SQC, P2);
-    }
-    double TOTAL[max_j + 1 + row_pad] = {};
+// The sums of coefficients_from_tables of series/scalar.hpp, the J of one
+// R in lanes.  FSUM(P3, P4, d) is read for d = J - R <= M - R, never
+// beyond what fsum_table wrote: the rows met have ceil(P3/2) <= R.
+template <int Lanes, class Terms>
+void coefficient_sums(const series_constants<double>& tables, std::int32_t M, const Terms& terms) {
     for (std::int32_t R = 0; R <= M; ++R) {
-        const std::int32_t j_blocks = block_count<Lanes>(M - R + 1);
+        const std::int32_t j_blocks = block_count<Terms::width>(M - R + 1);
         std::int32_t b = 0;
         for (; b + 1 < j_blocks; b += 2) {
-            coefficient_blocks<Lanes, 2>(tables, R, sqc_pow, inv_sqc_pow, asum, FSUM, b * Lanes, TOTAL);
+            coefficient_blocks<Lanes, 2>(tables, R, terms, b * Terms::width);
         }
         if (b < j_blocks) {
-            coefficient_blocks<Lanes, 1>(tables, R, sqc_pow, inv_sqc_pow, asum, FSUM, b * Lanes, TOTAL);
+            coefficient_blocks<Lanes, 1>(tables, R, terms, b * Terms::width);
         }
     }
+}
+
+// Q[J] = (B (ipow(B / sqrt 2, 2J) TOTAL(J))) SQC.
+inline void coefficients_of_totals(std::int32_t M, double B, double SQC, const double* TOTAL, double* Q) {
     for (std::int32_t J = 0; J <= M; ++J) {
         const double scaled = ipow(B / static_cast<double>(SQRT2), 2 * J) * TOTAL[J];
         Q[J] = (B * scaled) * SQC;
     }
+}
+
+template <int Lanes>
+void coefficients_from_tables(const series_constants<double>& tables, std::int32_t M, double B, double SQC,
+                              const asum_values& asum, const double* FSUM, double* Q) {
+    sqc_powers powers;
+    sqc_powers_of(M, SQC, powers);
+    double TOTAL[max_j + 1 + row_pad] = {};
+    coefficient_sums<Lanes>(tables, M, one_component_terms<Lanes>{{&powers, &asum, FSUM, TOTAL}});
+    coefficients_of_totals(M, B, SQC, TOTAL, Q);
 }
 
 // Q[J] = P1FN(J) for J = 0..M with the tables in lanes.
@@ -478,6 +635,34 @@ void series_coefficients(const series_constants<double>& tables, std::int32_t M,
     double FSUM[fsum_padded_count];
     fsum_table<Lanes>(tables, M, C, FNV, FSUM);
     coefficients_from_tables<Lanes>(tables, M, B, sqrt_binary64(C), asum, FSUM, Q);
+}
+
+// The same for two components at once (eight lanes): FN and ASUM of each
+// in all eight lanes, FSUM and the coefficient sums of both in four lanes
+// each.  Every lane still gets its own value's operations, so Q1 and Q2
+// are what series_coefficients gives for each.
+template <int Lanes>
+void series_coefficients_pair(const series_constants<double>& tables, std::int32_t M, const double (&A)[2],
+                                     const double (&B)[2], const double (&C)[2], double X, double* const (&Q)[2]) {
+    double FNV[2][max_fn_order + 1];
+    asum_values asum[2];
+    for (int k = 0; k < 2; ++k) {
+        fn_table<Lanes>(tables, 2 * M + 1, A[k], B[k], C[k], X, FNV[k]);
+        asum_table<Lanes>(tables, M, B[k], C[k], asum[k]);
+    }
+    double FSUM[2][fsum_padded_count];
+    fsum_table_pair<Lanes>(tables, M, C, {FNV[0], FNV[1]}, {FSUM[0], FSUM[1]});
+    const double SQC[2] = {sqrt_binary64(C[0]), sqrt_binary64(C[1])};
+    sqc_powers powers[2];
+    double TOTAL[2][max_j + 1 + row_pad] = {};
+    for (int k = 0; k < 2; ++k) {
+        sqc_powers_of(M, SQC[k], powers[k]);
+    }
+    coefficient_sums<Lanes>(tables, M, two_component_terms<Lanes>{{{&powers[0], &asum[0], FSUM[0], TOTAL[0]},
+                                                                   {&powers[1], &asum[1], FSUM[1], TOTAL[1]}}});
+    for (int k = 0; k < 2; ++k) {
+        coefficients_of_totals(M, B[k], SQC[k], TOTAL[k], Q[k]);
+    }
 }
 
 }  // namespace QUARRIX_LANES_ISA

@@ -152,5 +152,28 @@ inline vec<Lanes> real_of(mask<Lanes> bits) {
     return v;
 }
 
+// Eight lanes as two halves of four: lanes 0-3 from FIRST, 4-7 from
+// SECOND (two components side by side in one vector), by vector shuffles
+// (one VINSERTF64X4 or VEXTRACTF64X4; GCC 12 warns falsely on the
+// intrinsics' undefined upper halves).
+template <int Lanes>
+inline vec<Lanes> joined_halves(const double* first, const double* second) {
+    static_assert(Lanes == 8, "halves of eight lanes");
+    return __builtin_shufflevector(load<4>(first), load<4>(second), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+template <int Lanes>
+inline void store_halves(double* first, double* second, vec<Lanes> v) {
+    static_assert(Lanes == 8, "halves of eight lanes");
+    store<4>(first, __builtin_shufflevector(v, v, 0, 1, 2, 3));
+    store<4>(second, __builtin_shufflevector(v, v, 4, 5, 6, 7));
+}
+
+template <int Lanes>
+inline vec<Lanes> broadcast_halves(double first, double second) {
+    static_assert(Lanes == 8, "halves of eight lanes");
+    return __builtin_shufflevector(broadcast<4>(first), broadcast<4>(second), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 }  // namespace QUARRIX_LANES_ISA
 }  // namespace quarrix::lanes

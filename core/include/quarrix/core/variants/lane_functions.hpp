@@ -14,6 +14,15 @@ void series_coefficients_sse2(std::int32_t M, double A, double B, double C, doub
 void series_coefficients_avx2(std::int32_t M, double A, double B, double C, double X, double* Q);
 void series_coefficients_avx512(std::int32_t M, double A, double B, double C, double X, double* Q);
 
+// The same for two components at once (A, B, C hold two values each), Q1
+// and Q2 their coefficients.
+void series_coefficient_pairs_sse2(std::int32_t M, const double* A, const double* B, const double* C, double X,
+                                   double* Q1, double* Q2);
+void series_coefficient_pairs_avx2(std::int32_t M, const double* A, const double* B, const double* C, double X,
+                                   double* Q1, double* Q2);
+void series_coefficient_pairs_avx512(std::int32_t M, const double* A, const double* B, const double* C, double X,
+                                     double* Q1, double* Q2);
+
 // DLL_ROUT12's product and DLL_ROUT's product of the others
 // (coefficients/lanes.hpp).
 double product_of_coefficients_sse2(std::int32_t N, const double* A, const double* B, const double* C, double X);

@@ -32,6 +32,10 @@ struct variant_entry {
     int required_features;  // cpu_feature bits the processor must have
     // Q[J] = P1FN(J) for J = 0..M.
     void (*series_coefficients)(std::int32_t M, double A, double B, double C, double X, double* Q);
+    // The same for two components (A[0], B[0], C[0]) and (A[1], B[1], C[1])
+    // into Q1 and Q2: with AVX-512 both in one pass, four lanes each.
+    void (*series_coefficient_pairs)(std::int32_t M, const double* A, const double* B, const double* C, double X,
+                                     double* Q1, double* Q2);
     // DLL_ROUT12's product ((1.0 P(1)) P(2)) ... P(N).
     double (*product_of_coefficients)(std::int32_t N, const double* A, const double* B, const double* C, double X);
     // DLL_ROUT's phases 1 and 2: the product of every P0 but K1's and K2's.
