@@ -69,9 +69,15 @@ inline void store(double* p, vec<Lanes> v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// X in every lane, as it is (one VBROADCASTSD; a sum with a zero vector
+// would cost an addition and turn -0 into +0).
 template <int Lanes>
 inline vec<Lanes> broadcast(double x) {
-    return vec<Lanes>{} + x;
+    vec<Lanes> v = {};
+    for (int lane = 0; lane < Lanes; ++lane) {
+        v[lane] = x;
+    }
+    return v;
 }
 
 // A vector of the first Lanes values of V, built in registers: narrow
