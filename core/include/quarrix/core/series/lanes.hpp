@@ -501,36 +501,40 @@ inline void sqc_powers_of(std::int32_t M, double SQC, sqc_powers& powers) {
     }
 }
 
-// One component's view of its tables for the coefficient sums.
-struct coefficient_inputs {
-    const sqc_powers* powers;
-    const asum_values* asum;
-    const double* FSUM;
-    double* TOTAL;
-
-    // ipow(SQC, P3 - 2 P4) ASUM(P2, P4 - R + P2), formed in binary64.
-    double scaled_asum(std::int32_t R, std::int32_t P2, std::int32_t P3, std::int32_t P4) const {
-        return powers->of_sqc[max_p + P3 - 2 * P4] * asum->value[P2][P4 - R + P2];
+// The scaled ASUM of every (P2, P4) the coefficients meet, formed once per
+// component: ipow(SQC, P3 - 2 P4) ASUM(P2, P4 - R + P2).  With P3 = 2R - P2
+// and P4 = ceil(P3/2) + i, the exponent is -(P2 mod 2) - 2i and the ASUM
+// index ceil(P2/2) + i: neither depends on R, so the value of (P2, i)
+// serves every R, which only sets how far i runs (to floor(P3/2)).
+// SCALED(P2, i, value) receives each.
+template <class Scaled>
+void scaled_asum_values(std::int32_t M, const sqc_powers& powers, const asum_values& asum, Scaled&& scaled) {
+    for (std::int32_t P2 = 0; P2 <= 2 * M; ++P2) {
+        const std::int32_t first_t = (P2 + 1) / 2;
+        const double* power = &powers.of_sqc[max_p - P2 % 2];  // ipow(SQC, -(P2 mod 2) - 2i) at power[-2i]
+        for (std::int32_t i = 0; i <= M - first_t; ++i) {
+            scaled(P2, i, power[-2 * i] * asum.value[P2][first_t + i]);
+        }
     }
-};
+}
 
 // The coefficient blocks of one component in all Lanes lanes, or of two
-// (eight lanes only) in four each, as for FSUM.  FIRST_D is the first
-// d = J - R of the block.
+// (eight lanes only) in four each, as for FSUM: the scaled ASUM of
+// (P2, i) in every lane of the component, FSUM at an offset of the FSUM
+// layout, ipow(1/SQC, P2), and the totals.
 template <int Lanes>
 struct one_component_terms {
     static constexpr std::int32_t width = Lanes;
-    coefficient_inputs in;
+    const double (*scaled)[max_j + 1];  // at [P2][i]
+    const sqc_powers* powers;
+    const double* FSUM;
+    double* TOTAL;
 
-    vec<Lanes> scaled_asum(std::int32_t R, std::int32_t P2, std::int32_t P3, std::int32_t P4) const {
-        return broadcast<Lanes>(in.scaled_asum(R, P2, P3, P4));
-    }
-    vec<Lanes> fsum(std::int32_t P3, std::int32_t P4, std::int32_t first_d) const {
-        return load<Lanes>(&in.FSUM[fsum_layout.start[P3][P4] + first_d]);
-    }
-    vec<Lanes> inverse_power(std::int32_t P2) const { return broadcast<Lanes>(in.powers->of_inverse[P2]); }
+    vec<Lanes> scaled_asum(std::int32_t P2, std::int32_t i) const { return broadcast<Lanes>(scaled[P2][i]); }
+    vec<Lanes> fsum(std::int32_t offset) const { return load<Lanes>(&FSUM[offset]); }
+    vec<Lanes> inverse_power(std::int32_t P2) const { return broadcast<Lanes>(powers->of_inverse[P2]); }
     void add_to_total(std::int32_t first_j, vec<Lanes> value) const {
-        store<Lanes>(&in.TOTAL[first_j], load<Lanes>(&in.TOTAL[first_j]) + value);
+        store<Lanes>(&TOTAL[first_j], load<Lanes>(&TOTAL[first_j]) + value);
     }
 };
 
@@ -538,27 +542,27 @@ template <int Lanes>
 struct two_component_terms {
     static_assert(Lanes == 8, "two components share eight lanes");
     static constexpr std::int32_t width = Lanes / 2;
-    coefficient_inputs in[2];
+    const double (*scaled)[max_j + 1][2];  // at [P2][i][component]
+    const sqc_powers* powers[2];
+    const double* FSUM[2];
+    double* TOTAL[2];
 
-    vec<Lanes> scaled_asum(std::int32_t R, std::int32_t P2, std::int32_t P3, std::int32_t P4) const {
-        return broadcast_halves<Lanes>(in[0].scaled_asum(R, P2, P3, P4), in[1].scaled_asum(R, P2, P3, P4));
-    }
-    vec<Lanes> fsum(std::int32_t P3, std::int32_t P4, std::int32_t first_d) const {
-        const std::int32_t offset = fsum_layout.start[P3][P4] + first_d;
-        return joined_halves<Lanes>(&in[0].FSUM[offset], &in[1].FSUM[offset]);
-    }
+    vec<Lanes> scaled_asum(std::int32_t P2, std::int32_t i) const { return pair_in_halves<Lanes>(scaled[P2][i]); }
+    vec<Lanes> fsum(std::int32_t offset) const { return joined_halves<Lanes>(&FSUM[0][offset], &FSUM[1][offset]); }
     vec<Lanes> inverse_power(std::int32_t P2) const {
-        return broadcast_halves<Lanes>(in[0].powers->of_inverse[P2], in[1].powers->of_inverse[P2]);
+        return broadcast_halves<Lanes>(powers[0]->of_inverse[P2], powers[1]->of_inverse[P2]);
     }
     void add_to_total(std::int32_t first_j, vec<Lanes> value) const {
-        const vec<Lanes> total = joined_halves<Lanes>(&in[0].TOTAL[first_j], &in[1].TOTAL[first_j]) + value;
-        store_halves<Lanes>(&in[0].TOTAL[first_j], &in[1].TOTAL[first_j], total);
+        const vec<Lanes> total = joined_halves<Lanes>(&TOTAL[0][first_j], &TOTAL[1][first_j]) + value;
+        store_halves<Lanes>(&TOTAL[0][first_j], &TOTAL[1][first_j], total);
     }
 };
 
 // TOTAL(J) + SUMR(J) for COUNT blocks of J from R + D0: SUMR is the sum
 // over P2 of ipow(1/SQC, P2) SUMP2, SUMP2 the sum over P4 of
 // ((scaled ASUM) FSUM(J - R, P3, P4)) / (P3 - P4)!, each in ascending order.
+// With P4 = ceil(P3/2) + i: the FSUM rows of one P3 lie one after the
+// other, each max_j - ceil(P3/2) + 1 long, and (P3 - P4)! = (floor(P3/2) - i)!.
 template <int Lanes, int Count, class Terms>
 inline void coefficient_blocks(const series_constants<double>& tables, std::int32_t R, const Terms& terms,
                                std::int32_t d0) {
@@ -568,15 +572,20 @@ inline void coefficient_blocks(const series_constants<double>& tables, std::int3
     }
     for (std::int32_t P2 = 0; P2 <= 2 * R; ++P2) {
         const std::int32_t P3 = 2 * R - P2;
+        const std::int32_t first_p4 = (P3 + 1) / 2;
+        const std::int32_t last_i = P3 - first_p4;
+        const std::int32_t row_step = max_j - first_p4 + 1;
+        const std::int32_t first_offset = fsum_layout.start[P3][first_p4] + d0;
         vec<Lanes> SUMP2[Count];
         for (int c = 0; c < Count; ++c) {
             SUMP2[c] = broadcast<Lanes>(0.0);
         }
-        for (std::int32_t P4 = (P3 + 1) / 2; P4 <= P3; ++P4) {
-            const vec<Lanes> scaled_asum = terms.scaled_asum(R, P2, P3, P4);
-            const double FACT = tables.factorials[P3 - P4];
+        for (std::int32_t i = 0; i <= last_i; ++i) {
+            const vec<Lanes> scaled_asum = terms.scaled_asum(P2, i);
+            const double FACT = tables.factorials[last_i - i];
+            const std::int32_t offset = first_offset + i * row_step;
             for (int c = 0; c < Count; ++c) {
-                SUMP2[c] = ((scaled_asum * terms.fsum(P3, P4, d0 + c * Terms::width)) / FACT) + SUMP2[c];
+                SUMP2[c] = ((scaled_asum * terms.fsum(offset + c * Terms::width)) / FACT) + SUMP2[c];
             }
         }
         const vec<Lanes> inverse_power = terms.inverse_power(P2);
@@ -619,8 +628,10 @@ void coefficients_from_tables(const series_constants<double>& tables, std::int32
                               const asum_values& asum, const double* FSUM, double* Q) {
     sqc_powers powers;
     sqc_powers_of(M, SQC, powers);
+    double scaled[max_p + 1][max_j + 1];
+    scaled_asum_values(M, powers, asum, [&](std::int32_t P2, std::int32_t i, double value) { scaled[P2][i] = value; });
     double TOTAL[max_j + 1 + row_pad] = {};
-    coefficient_sums<Lanes>(tables, M, one_component_terms<Lanes>{{&powers, &asum, FSUM, TOTAL}});
+    coefficient_sums<Lanes>(tables, M, one_component_terms<Lanes>{scaled, &powers, FSUM, TOTAL});
     coefficients_of_totals(M, B, SQC, TOTAL, Q);
 }
 
@@ -654,12 +665,15 @@ void series_coefficients_pair(const series_constants<double>& tables, std::int32
     fsum_table_pair<Lanes>(tables, M, C, {FNV[0], FNV[1]}, {FSUM[0], FSUM[1]});
     const double SQC[2] = {sqrt_binary64(C[0]), sqrt_binary64(C[1])};
     sqc_powers powers[2];
-    double TOTAL[2][max_j + 1 + row_pad] = {};
+    double scaled[max_p + 1][max_j + 1][2];
     for (int k = 0; k < 2; ++k) {
         sqc_powers_of(M, SQC[k], powers[k]);
+        scaled_asum_values(M, powers[k], asum[k],
+                           [&](std::int32_t P2, std::int32_t i, double value) { scaled[P2][i][k] = value; });
     }
-    coefficient_sums<Lanes>(tables, M, two_component_terms<Lanes>{{{&powers[0], &asum[0], FSUM[0], TOTAL[0]},
-                                                                   {&powers[1], &asum[1], FSUM[1], TOTAL[1]}}});
+    double TOTAL[2][max_j + 1 + row_pad] = {};
+    coefficient_sums<Lanes>(tables, M, two_component_terms<Lanes>{scaled, {&powers[0], &powers[1]},
+                                                                  {FSUM[0], FSUM[1]}, {TOTAL[0], TOTAL[1]}});
     for (int k = 0; k < 2; ++k) {
         coefficients_of_totals(M, B[k], SQC[k], TOTAL[k], Q[k]);
     }

@@ -175,6 +175,15 @@ inline void store_halves(double* first, double* second, vec<Lanes> v) {
     store<4>(second, __builtin_shufflevector(v, v, 4, 5, 6, 7));
 }
 
+// PAIR[0] in lanes 0-3, PAIR[1] in lanes 4-7: one 128-bit broadcast load
+// and one permutation (all lanes selected in the masked forms, as above).
+template <int Lanes>
+inline vec<Lanes> pair_in_halves(const double* pair) {
+    static_assert(Lanes == 8, "halves of eight lanes");
+    const __m512d repeated = _mm512_maskz_broadcast_f64x2(0xff, _mm_loadu_pd(pair));  // p0 p1 p0 p1 ...
+    return _mm512_maskz_permutexvar_pd(0xff, _mm512_set_epi64(1, 1, 1, 1, 0, 0, 0, 0), repeated);
+}
+
 template <int Lanes>
 inline vec<Lanes> broadcast_halves(double first, double second) {
     static_assert(Lanes == 8, "halves of eight lanes");
