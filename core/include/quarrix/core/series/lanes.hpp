@@ -76,37 +76,38 @@ struct asum_values {
 
 constexpr std::int32_t cprod_columns = max_j + row_pad;
 
-// CPROD(Q, G, n) for n = FIRST .. FIRST + Lanes - 1 from column G, the rows
-// beyond LAST read as LAST: those lanes are padding, and the chains need
-// not run past the last step that a value needs.
-template <int Lanes>
-inline std::int32_t clamped_row(std::int32_t first, int lane, std::int32_t last) {
-    return first + lane <= last ? first + lane : last;
-}
-
-template <int Lanes>
-inline vec<Lanes> load_column(const double (*CPROD)[cprod_columns], std::int32_t G, std::int32_t first,
-                              std::int32_t last) {
-    double column[most_lanes] = {};
-    for (int lane = 0; lane < Lanes; ++lane) {
-        column[lane] = CPROD[clamped_row<Lanes>(first, lane, last)][G];
-    }
-    return from_lanes<Lanes>(column);
-}
-
 // GSUM(Q, t) for COUNT blocks of t from T (t <= M counts): sum over G in
-// ascending G of ((APROD(G) CPROD(Q, G, t - G)) s(Q - 2G)).
+// ascending G of ((APROD(G) CPROD(Q, G, t - G)) s(Q - 2G)).  A lane of t
+// reads CPROD at row t - G, column G; rows beyond the last one a value
+// needs (M - G, for t beyond M) read as that row: those lanes are padding,
+// and the chains need not run past the last step that a value needs.  The
+// row min(t, M) - G of column G lies min(t, M) cprod_columns - G
+// (cprod_columns - 1) elements into the table, so each lane's element is a
+// fixed offset of the lane plus a shift of G.
 template <int Lanes, int Count>
 inline void gsum_blocks(const double* APROD, const double (*CPROD)[cprod_columns], std::int32_t M, std::int32_t Q,
                         std::int32_t t, double* GSUM_Q) {
+    const double* flat = &CPROD[0][0];
+    std::int32_t offsets[Count][most_lanes];
+    for (int c = 0; c < Count; ++c) {
+        for (int lane = 0; lane < Lanes; ++lane) {
+            const std::int32_t row_plus_g = t + c * Lanes + lane <= M ? t + c * Lanes + lane : M;
+            offsets[c][lane] = row_plus_g * cprod_columns;
+        }
+    }
     vec<Lanes> sum[Count];
     for (int c = 0; c < Count; ++c) {
         sum[c] = broadcast<Lanes>(0.0);
     }
     for (std::int32_t G = 1; G <= Q / 2; ++G) {
         const double sign = sign_power(Q - 2 * G);
+        const std::int32_t shift = G - G * cprod_columns;
         for (int c = 0; c < Count; ++c) {
-            const vec<Lanes> cprod = load_column<Lanes>(CPROD, G, t + c * Lanes - G, M - G);
+            double column[most_lanes] = {};
+            for (int lane = 0; lane < Lanes; ++lane) {
+                column[lane] = flat[offsets[c][lane] + shift];
+            }
+            const vec<Lanes> cprod = from_lanes<Lanes>(column);
             sum[c] = ((APROD[G] * cprod) * sign) + sum[c];
         }
     }
