@@ -270,27 +270,30 @@ struct factor_magnitudes {
     }
 };
 
-// ipow(-C, MM) FN(NN) for MM = 0..2M and NN = 1..2M+1, zero beyond, with
-// the magnitudes of the two factors.
-struct power_fn_table {
-    double value[max_p + 1][power_columns];
+// The magnitudes of one component's two factors ipow(-C, MM) and FN(NN).
+struct power_fn_magnitudes {
     factor_magnitudes powers;
     factor_magnitudes fn;
 };
 
-inline void power_fn_products(std::int32_t M, double C, const double* FNV, power_fn_table& table) {
+// ipow(-C, MM) FN(NN) for MM = 0..2M and NN = 1..2M+1, zero beyond up to
+// the padding, each given to WRITE(MM, NN, value); the factors'
+// magnitudes into MAGNITUDES.
+template <class Write>
+void power_fn_products(std::int32_t M, double C, const double* FNV, power_fn_magnitudes& magnitudes,
+                       Write&& write) {
     const std::int32_t max_nn = 2 * M + 1;
     for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
-        table.fn.add(FNV[NN]);
+        magnitudes.fn.add(FNV[NN]);
     }
     for (std::int32_t MM = 0; MM <= 2 * M; ++MM) {
         const double power = ipow(-C, MM);
-        table.powers.add(power);
+        magnitudes.powers.add(power);
         for (std::int32_t NN = 1; NN <= max_nn; ++NN) {
-            table.value[MM][NN] = power * FNV[NN];
+            write(MM, NN, power * FNV[NN]);
         }
         for (std::int32_t NN = max_nn + 1; NN <= max_fn_order + row_pad; ++NN) {
-            table.value[MM][NN] = 0.0;
+            write(MM, NN, 0.0);
         }
     }
 }
@@ -300,12 +303,12 @@ inline void power_fn_products(std::int32_t M, double C, const double* FNV, power
 // [dsum_low, dsum_high], it suffices that the nonzero products of the two
 // factors' magnitudes lie in [2 dividend_low / dsum_low, dividend_high /
 // (2 dsum_high)], the factors of 2 covering the roundings of the products.
-inline bool fsum_dividends_in_range(const power_fn_table& table) {
+inline bool fsum_dividends_in_range(const power_fn_magnitudes& magnitudes) {
     using range = fused_quotient_range;
     using tables = generic::series_table_magnitudes;
     static_assert(tables::factorial_high <= range::divisor_high, "every factorial divisor within the range");
-    const factor_magnitudes& powers = table.powers;
-    const factor_magnitudes& fn = table.fn;
+    const factor_magnitudes& powers = magnitudes.powers;
+    const factor_magnitudes& fn = magnitudes.fn;
     if (!powers.finite || !fn.finite) {
         return false;
     }
@@ -334,12 +337,14 @@ const reciprocal_pair* factorial_reciprocals(const series_constants<double>& tab
 
 // The FSUM blocks of one (P3, P4): where their first factors
 // ipow(-C, MM) FN(NN) come from and where their sums go.  One component
-// fills all Lanes lanes with its d values; two components (eight lanes
-// only) fill four each, the first's in lanes 0-3 and the second's in
-// lanes 4-7, which packs the orders into blocks of four (about 78 % of
-// the lanes used at M = 20, against 58 % in blocks of eight).  FIRST
-// points at the NN of d = 0 and MM = 0 in a power_fn_table, whose row of
-// MM starts MM (power_columns + 1) further on.
+// fills all Lanes lanes with its d values.  Two components (eight lanes
+// only) share them, four d values each, interleaved: lane 2k holds the
+// first's d0 + k and lane 2k + 1 the second's, which packs the orders
+// into blocks of four (about 78 % of the lanes used at M = 20, against
+// 58 % in blocks of eight) and lets one load fetch both, their tables
+// being interleaved alike.  FIRST points at the NN of d = 0 and MM = 0,
+// whose row of MM starts MM (power_columns + 1) values further on (pairs
+// of values for two components).
 template <int Lanes>
 struct one_component_rows {
     static constexpr std::int32_t width = Lanes;  // d values per block
@@ -353,19 +358,16 @@ struct one_component_rows {
 };
 
 template <int Lanes>
-struct two_component_rows {
+struct interleaved_rows {
     static_assert(Lanes == 8, "two components share eight lanes");
     static constexpr std::int32_t width = Lanes / 2;
-    const double* first[2];
-    double* sum[2];
+    const double* first;
+    double* sum;
 
     vec<Lanes> factor(std::int32_t MM, std::int32_t first_d) const {
-        const std::int32_t offset = MM * (power_columns + 1) + first_d;
-        return joined_halves<Lanes>(&first[0][offset], &first[1][offset]);
+        return load<Lanes>(&first[2 * (MM * (power_columns + 1) + first_d)]);
     }
-    void write(std::int32_t first_d, vec<Lanes> value) const {
-        store_halves<Lanes>(&sum[0][first_d], &sum[1][first_d], value);
-    }
+    void write(std::int32_t first_d, vec<Lanes> value) const { store<Lanes>(&sum[2 * first_d], value); }
 };
 
 // One term of FSUM's sum over MM: ((ipow(-C, MM) FN(NN)) DSUM) / MM!
@@ -450,37 +452,39 @@ void fsum_rows(const series_constants<double>& tables, std::int32_t M, RowsOf&& 
     }
 }
 
-// The start of the (P3, P4) row in a power_fn_table: the NN of d = 0 at MM = 0.
-inline const double* power_fn_row(const power_fn_table& table, std::int32_t P3, std::int32_t P4) {
-    return &table.value[0][P3 - P4 + 1];
-}
+// The column of the NN of d = 0 in the (P3, P4) row.
+constexpr std::int32_t first_nn(std::int32_t P3, std::int32_t P4) { return P3 - P4 + 1; }
 
 template <int Lanes>
 void fsum_table(const series_constants<double>& tables, std::int32_t M, double C, const double* FNV, double* FSUM) {
-    power_fn_table power_fn;
-    power_fn_products(M, C, FNV, power_fn);
+    double power_fn[max_p + 1][power_columns];  // ipow(-C, MM) FN(NN)
+    power_fn_magnitudes magnitudes;
+    power_fn_products(M, C, FNV, magnitudes,
+                      [&](std::int32_t MM, std::int32_t NN, double value) { power_fn[MM][NN] = value; });
     reciprocal_pair storage[max_p + 1] = {};
     const reciprocal_pair* reciprocals =
-        factorial_reciprocals<Lanes>(tables, M, fsum_dividends_in_range(power_fn), storage);
+        factorial_reciprocals<Lanes>(tables, M, fsum_dividends_in_range(magnitudes), storage);
     fsum_rows<Lanes>(tables, M, [&](std::int32_t P3, std::int32_t P4) {
-        return one_component_rows<Lanes>{power_fn_row(power_fn, P3, P4), &FSUM[fsum_layout.start[P3][P4]]};
+        return one_component_rows<Lanes>{&power_fn[0][first_nn(P3, P4)], &FSUM[fsum_layout.start[P3][P4]]};
     }, reciprocals);
 }
 
-// Both components' FSUM tables at once, four orders of each per block.
+// Both components' FSUM tables at once, interleaved: FSUM(d, P3, P4) of
+// component k at FSUM[2 (fsum_layout.start[P3][P4] + d) + k].
 template <int Lanes>
 void fsum_table_pair(const series_constants<double>& tables, std::int32_t M, const double (&C)[2],
-                            const double* const (&FNV)[2], double* const (&FSUM)[2]) {
-    power_fn_table power_fn[2];
-    power_fn_products(M, C[0], FNV[0], power_fn[0]);
-    power_fn_products(M, C[1], FNV[1], power_fn[1]);
+                     const double* const (&FNV)[2], double* FSUM) {
+    double power_fn[max_p + 1][power_columns][2];  // of component k at [MM][NN][k]
+    power_fn_magnitudes magnitudes[2];
+    for (int k = 0; k < 2; ++k) {
+        power_fn_products(M, C[k], FNV[k], magnitudes[k],
+                          [&](std::int32_t MM, std::int32_t NN, double value) { power_fn[MM][NN][k] = value; });
+    }
     reciprocal_pair storage[max_p + 1] = {};
-    const bool in_range = fsum_dividends_in_range(power_fn[0]) && fsum_dividends_in_range(power_fn[1]);
+    const bool in_range = fsum_dividends_in_range(magnitudes[0]) && fsum_dividends_in_range(magnitudes[1]);
     const reciprocal_pair* reciprocals = factorial_reciprocals<Lanes>(tables, M, in_range, storage);
     fsum_rows<Lanes>(tables, M, [&](std::int32_t P3, std::int32_t P4) {
-        const std::int32_t start = fsum_layout.start[P3][P4];
-        return two_component_rows<Lanes>{{power_fn_row(power_fn[0], P3, P4), power_fn_row(power_fn[1], P3, P4)},
-                                  {&FSUM[0][start], &FSUM[1][start]}};
+        return interleaved_rows<Lanes>{&power_fn[0][first_nn(P3, P4)][0], &FSUM[2 * fsum_layout.start[P3][P4]]};
     }, reciprocals);
 }
 
@@ -539,23 +543,23 @@ struct one_component_terms {
     }
 };
 
+// Two components interleaved as in FSUM: their scaled ASUM, ipow(1/SQC, P2)
+// and totals side by side in pairs, which one 128-bit broadcast spreads
+// over the lanes.
 template <int Lanes>
-struct two_component_terms {
+struct interleaved_terms {
     static_assert(Lanes == 8, "two components share eight lanes");
     static constexpr std::int32_t width = Lanes / 2;
     const double (*scaled)[max_j + 1][2];  // at [P2][i][component]
-    const sqc_powers* powers[2];
-    const double* FSUM[2];
-    double* TOTAL[2];
+    const double (*inverse_powers)[2];     // at [P2][component]
+    const double* FSUM;                    // interleaved
+    double* TOTAL;                         // at [2 J + component]
 
-    vec<Lanes> scaled_asum(std::int32_t P2, std::int32_t i) const { return pair_in_halves<Lanes>(scaled[P2][i]); }
-    vec<Lanes> fsum(std::int32_t offset) const { return joined_halves<Lanes>(&FSUM[0][offset], &FSUM[1][offset]); }
-    vec<Lanes> inverse_power(std::int32_t P2) const {
-        return broadcast_halves<Lanes>(powers[0]->of_inverse[P2], powers[1]->of_inverse[P2]);
-    }
+    vec<Lanes> scaled_asum(std::int32_t P2, std::int32_t i) const { return pair_broadcast<Lanes>(scaled[P2][i]); }
+    vec<Lanes> fsum(std::int32_t offset) const { return load<Lanes>(&FSUM[2 * offset]); }
+    vec<Lanes> inverse_power(std::int32_t P2) const { return pair_broadcast<Lanes>(inverse_powers[P2]); }
     void add_to_total(std::int32_t first_j, vec<Lanes> value) const {
-        const vec<Lanes> total = joined_halves<Lanes>(&TOTAL[0][first_j], &TOTAL[1][first_j]) + value;
-        store_halves<Lanes>(&TOTAL[0][first_j], &TOTAL[1][first_j], total);
+        store<Lanes>(&TOTAL[2 * first_j], load<Lanes>(&TOTAL[2 * first_j]) + value);
     }
 };
 
@@ -616,10 +620,11 @@ void coefficient_sums(const series_constants<double>& tables, std::int32_t M, co
     }
 }
 
-// Q[J] = (B (ipow(B / sqrt 2, 2J) TOTAL(J))) SQC.
-inline void coefficients_of_totals(std::int32_t M, double B, double SQC, const double* TOTAL, double* Q) {
+// Q[J] = (B (ipow(B / sqrt 2, 2J) TOTAL(J))) SQC, TOTAL(J) at TOTAL[STEP J].
+inline void coefficients_of_totals(std::int32_t M, double B, double SQC, const double* TOTAL, double* Q,
+                                   std::int32_t step = 1) {
     for (std::int32_t J = 0; J <= M; ++J) {
-        const double scaled = ipow(B / static_cast<double>(SQRT2), 2 * J) * TOTAL[J];
+        const double scaled = ipow(B / static_cast<double>(SQRT2), 2 * J) * TOTAL[step * J];
         Q[J] = (B * scaled) * SQC;
     }
 }
@@ -650,33 +655,36 @@ void series_coefficients(const series_constants<double>& tables, std::int32_t M,
 }
 
 // The same for two components at once (eight lanes): FN and ASUM of each
-// in all eight lanes, FSUM and the coefficient sums of both in four lanes
-// each.  Every lane still gets its own value's operations, so Q1 and Q2
+// in all eight lanes, FSUM and the coefficient sums of both interleaved,
+// four lanes each.  Every lane still gets its own value's operations, so Q1 and Q2
 // are what series_coefficients gives for each.
 template <int Lanes>
 void series_coefficients_pair(const series_constants<double>& tables, std::int32_t M, const double (&A)[2],
-                                     const double (&B)[2], const double (&C)[2], double X, double* const (&Q)[2]) {
+                              const double (&B)[2], const double (&C)[2], double X, double* const (&Q)[2]) {
     double FNV[2][max_fn_order + 1];
     asum_values asum[2];
     for (int k = 0; k < 2; ++k) {
         fn_table<Lanes>(tables, 2 * M + 1, A[k], B[k], C[k], X, FNV[k]);
         asum_table<Lanes>(tables, M, B[k], C[k], asum[k]);
     }
-    double FSUM[2][fsum_padded_count];
-    fsum_table_pair<Lanes>(tables, M, C, {FNV[0], FNV[1]}, {FSUM[0], FSUM[1]});
+    double FSUM[2 * fsum_padded_count];
+    fsum_table_pair<Lanes>(tables, M, C, {FNV[0], FNV[1]}, FSUM);
     const double SQC[2] = {sqrt_binary64(C[0]), sqrt_binary64(C[1])};
-    sqc_powers powers[2];
     double scaled[max_p + 1][max_j + 1][2];
+    double inverse_powers[max_p + 1][2];
     for (int k = 0; k < 2; ++k) {
-        sqc_powers_of(M, SQC[k], powers[k]);
-        scaled_asum_values(M, powers[k], asum[k],
+        sqc_powers powers;
+        sqc_powers_of(M, SQC[k], powers);
+        scaled_asum_values(M, powers, asum[k],
                            [&](std::int32_t P2, std::int32_t i, double value) { scaled[P2][i][k] = value; });
+        for (std::int32_t P2 = 0; P2 <= 2 * M; ++P2) {
+            inverse_powers[P2][k] = powers.of_inverse[P2];
+        }
     }
-    double TOTAL[2][max_j + 1 + row_pad] = {};
-    coefficient_sums<Lanes>(tables, M, two_component_terms<Lanes>{scaled, {&powers[0], &powers[1]},
-                                                                  {FSUM[0], FSUM[1]}, {TOTAL[0], TOTAL[1]}});
+    double TOTAL[2 * (max_j + 1 + row_pad)] = {};
+    coefficient_sums<Lanes>(tables, M, interleaved_terms<Lanes>{scaled, inverse_powers, FSUM, TOTAL});
     for (int k = 0; k < 2; ++k) {
-        coefficients_of_totals(M, B[k], SQC[k], TOTAL[k], Q[k]);
+        coefficients_of_totals(M, B[k], SQC[k], &TOTAL[k], Q[k], 2);
     }
 }
 

@@ -158,36 +158,14 @@ inline vec<Lanes> real_of(mask<Lanes> bits) {
     return v;
 }
 
-// Eight lanes as two halves of four: lanes 0-3 from FIRST, 4-7 from
-// SECOND (two components side by side in one vector), by vector shuffles
-// (one VINSERTF64X4 or VEXTRACTF64X4; GCC 12 warns falsely on the
-// intrinsics' undefined upper halves).
+// PAIR[0] in the even lanes and PAIR[1] in the odd ones (two components
+// interleaved): one 128-bit broadcast load.  The masked form with every
+// lane selected is the plain instruction; the plain intrinsic passes an
+// undefined vector that GCC 12 warns of falsely.
 template <int Lanes>
-inline vec<Lanes> joined_halves(const double* first, const double* second) {
-    static_assert(Lanes == 8, "halves of eight lanes");
-    return __builtin_shufflevector(load<4>(first), load<4>(second), 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-template <int Lanes>
-inline void store_halves(double* first, double* second, vec<Lanes> v) {
-    static_assert(Lanes == 8, "halves of eight lanes");
-    store<4>(first, __builtin_shufflevector(v, v, 0, 1, 2, 3));
-    store<4>(second, __builtin_shufflevector(v, v, 4, 5, 6, 7));
-}
-
-// PAIR[0] in lanes 0-3, PAIR[1] in lanes 4-7: one 128-bit broadcast load
-// and one permutation (all lanes selected in the masked forms, as above).
-template <int Lanes>
-inline vec<Lanes> pair_in_halves(const double* pair) {
-    static_assert(Lanes == 8, "halves of eight lanes");
-    const __m512d repeated = _mm512_maskz_broadcast_f64x2(0xff, _mm_loadu_pd(pair));  // p0 p1 p0 p1 ...
-    return _mm512_maskz_permutexvar_pd(0xff, _mm512_set_epi64(1, 1, 1, 1, 0, 0, 0, 0), repeated);
-}
-
-template <int Lanes>
-inline vec<Lanes> broadcast_halves(double first, double second) {
-    static_assert(Lanes == 8, "halves of eight lanes");
-    return __builtin_shufflevector(broadcast<4>(first), broadcast<4>(second), 0, 1, 2, 3, 4, 5, 6, 7);
+inline vec<Lanes> pair_broadcast(const double* pair) {
+    static_assert(Lanes == 8, "pairs in eight lanes");
+    return _mm512_maskz_broadcast_f64x2(0xff, _mm_loadu_pd(pair));
 }
 
 }  // namespace QUARRIX_LANES_ISA
