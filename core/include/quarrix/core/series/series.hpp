@@ -13,7 +13,7 @@ namespace quarrix {
 // Q[J] = P1FN(J, A, B, C, X) for J = 0..M, 0 <= M <= max_order, bit for
 // bit, in binary64 with the generated constant tables.  Q must hold M + 1
 // values.  No allocation: the working tables live on the stack (a whole
-// DLL_ROUT call at M = 20 uses about 70 KB, 125 KB when the eight lanes
+// DLL_ROUT call at M = 20 uses about 70 KB, 140 KB when the eight lanes
 // form both components' tables in one pass; tests/entry_points/
 // stack_usage_test.cpp measures it).  The sums run in the lanes
 // series_variant_for(M) gives (the scalar tables below order 4); every
