@@ -1,7 +1,8 @@
 // What the exports' floating-point scope costs, side by side in one run:
 // DLL_ROUT12 through the shared library (scope included) against the same
 // evaluation called in the core directly (no scope), at N = 1 and 101, the
-// scope alone (save, set, restore), and the MXCSR instructions it is made of.
+// scope alone (save, set, restore), and the MXCSR and x87 instructions it
+// is made of.
 //
 //   floating_point_scope_benchmark QUARRIX1_2_LIBRARY
 #include <benchmark/benchmark.h>
@@ -86,7 +87,33 @@ void BM_LoadMxcsr(benchmark::State& state) {
     quarrix::dll::write_mxcsr(own);
 }
 
+// The x87 instructions of the 32-bit scope (measured here in 64-bit code,
+// where the x87 unit is the same): loading a control word equal to the
+// current one or one that differs in the precision (MSVC's 0x027f against
+// FNINIT's 0x037f), and reading the status word.
+void BM_LoadX87Control(benchmark::State& state) {
+    std::uint16_t own;
+    asm volatile("fnstcw %0" : "=m"(own) : : "memory");
+    std::uint16_t value = 0x037f;
+    const std::uint16_t toggled_bits = state.range(0) == 0 ? 0x0000 : 0x0100;
+    for (auto _ : state) {
+        value ^= toggled_bits;
+        asm volatile("fldcw %0" : : "m"(value) : "memory");
+    }
+    asm volatile("fldcw %0" : : "m"(own) : "memory");
+}
+
+void BM_ReadX87Status(benchmark::State& state) {
+    for (auto _ : state) {
+        std::uint16_t value;
+        asm volatile("fnstsw %0" : "=m"(value) : : "memory");
+        benchmark::DoNotOptimize(value);
+    }
+}
+
 BENCHMARK(BM_ReadMxcsr)->Name("STMXCSR alone");
+BENCHMARK(BM_LoadX87Control)->Name("FLDCW alone/0 the same word, 1 the precision changes")->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadX87Status)->Name("FNSTSW alone");
 BENCHMARK(BM_LoadMxcsr)->Name("LDMXCSR alone/0 a sticky flag changes, 1 the rounding mode changes")->Arg(0)->Arg(1);
 BENCHMARK(BM_Exported)->Name("DLL_ROUT12/exported (scope)")->Arg(1)->Arg(101);
 BENCHMARK(BM_CoreWithoutScope)->Name("DLL_ROUT12/core (no scope)")->Arg(1)->Arg(101);
