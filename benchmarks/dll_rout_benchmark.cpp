@@ -578,7 +578,8 @@ private:
         const long divisions = 2 * series_divisions(20);
         std::printf("\nDivision floors at M = 20, N = 3: %ld divisions (FSUM and coefficient terms of two "
                     "components); at full lanes every instruction divides LANES of them, the blocking issues "
-                    "the counts given (padding lanes included; eight lanes: FSUM's fused quotients excluded)\n\n",
+                    "the counts given (padding lanes included; eight lanes: both components in one vector, "
+                    "FSUM's fused quotients excluded)\n\n",
                     divisions);
         std::printf("| lanes | ns per division instruction | floor at full lanes (us) | instructions issued | "
                     "floor of the blocking (us) | variant (us) | variant / floor of the blocking |\n");
@@ -586,7 +587,9 @@ private:
         floor_row(1, "divisions/divsd", "scalar", divisions, 2 * series_divisions(20));
         floor_row(2, "divisions/divpd", "sse2", divisions, 2 * issued_divisions(20, 2, false));
         floor_row(4, "divisions/vdivpd", "avx2", divisions, 2 * issued_divisions(20, 4, false));
-        floor_row(8, "divisions/vdivpd-zmm", "avx512", divisions, 2 * issued_divisions(20, 8, true));
+        // Eight lanes hold both components, four orders of each: one
+        // instruction divides for both.
+        floor_row(8, "divisions/vdivpd-zmm", "avx512", divisions, issued_divisions(20, 4, true));
     }
 
     void floor_row(int lanes, const std::string& division, const char* variant, long divisions, long issued) const {
