@@ -98,7 +98,8 @@ std::vector<double> near_midpoint_dividends_for(double b, std::mt19937_64& rando
             const wide numerator = r > 0 ? shifted - static_cast<wide>(r) : shifted + static_cast<wide>(-r);
             const wide midpoint_odd = numerator / odd;  // 2Q + 1
             if (midpoint_odd % 2 == 1 && midpoint_odd >= (wide{1} << 53) && midpoint_odd < (wide{1} << 54)) {
-                const double value = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(A)), exponent(random) - 52);
+                const auto significand = static_cast<double>(static_cast<std::uint64_t>(A));
+                const double value = std::ldexp(significand, exponent(random) - 52);
                 a.push_back(value);
                 a.push_back(-value);
             }
