@@ -500,6 +500,26 @@ private:
         std::function<std::string(int, int)> name;  // (N, M) -> benchmark name
     };
 
+    // A table's heading row and rule: the key columns, one column each, the ratios.
+    static void print_heading(const std::vector<const char*>& keys, const std::vector<column>& columns,
+                              const std::vector<const char*>& ratios) {
+        std::printf("|");
+        for (const char* key : keys) {
+            std::printf(" %s |", key);
+        }
+        for (const column& c : columns) {
+            std::printf(" %s |", c.heading.c_str());
+        }
+        for (const char* ratio : ratios) {
+            std::printf(" %s |", ratio);
+        }
+        std::printf("\n|");
+        for (std::size_t i = 0; i < keys.size() + columns.size() + ratios.size(); ++i) {
+            std::printf("---|");
+        }
+        std::printf("\n");
+    }
+
     std::vector<column> rout12_columns() const {
         std::vector<column> columns;
         for (const char* build : {"straightforward", "export", "baseline"}) {
@@ -517,15 +537,7 @@ private:
                     "build's library, baseline = QUARRIX_BASELINE_LIBRARY_DIR's; the variants called in the "
                     "core)\n\n");
         const std::vector<column> columns = rout12_columns();
-        std::printf("| N |");
-        for (const column& c : columns) {
-            std::printf(" %s |", c.heading.c_str());
-        }
-        std::printf(" straightforward / export | baseline / export |\n|---|");
-        for (std::size_t i = 0; i < columns.size() + 2; ++i) {
-            std::printf("---|");
-        }
-        std::printf("\n");
+        print_heading({"N"}, columns, {"straightforward / export", "baseline / export"});
         for (const int n : rout12_sizes) {
             std::printf("| %d |", n);
             for (const column& c : columns) {
@@ -550,15 +562,8 @@ private:
             columns.push_back(
                 {variant, [variant](int n, int m) { return name_of("DLL_ROUT/%s/%d/%d", variant, n, m); }});
         }
-        std::printf("| N | M |");
-        for (const column& c : columns) {
-            std::printf(" %s |", c.heading.c_str());
-        }
-        std::printf(" literal / dispatched | straightforward / dispatched | baseline / export |\n|---|---|");
-        for (std::size_t i = 0; i < columns.size() + 3; ++i) {
-            std::printf("---|");
-        }
-        std::printf("\n");
+        print_heading({"N", "M"}, columns,
+                      {"literal / dispatched", "straightforward / dispatched", "baseline / export"});
         for (const int n : {3, 101}) {
             for (const int m : orders) {
                 std::printf("| %d | %d |", n, m);

@@ -4,8 +4,10 @@
 // pattern before; the deepest byte changed is the use.  The heaviest calls
 // are DLL_ROUT at M = 20 with two singled-out components (both tables at
 // once) and with one, and DLL_ROUT12 at N = 101.  The bound leaves room
-// for compilers and options; under the sanitizers, whose frames carry
-// redzones, it is four times larger.
+// for compilers and options (AddressSanitizer's redzones included).
+// Under ThreadSanitizer the figures are printed but not bounded: its
+// runtime uses some 790 KB of the thread's stack itself before the
+// thread's function runs.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -25,10 +27,11 @@ using quarrix::test::DllRout12Fn;
 using quarrix::test::DllRoutFn;
 using quarrix::test::Library;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t stack_bound = 4 * 192 * 1024;
-#else
 constexpr std::size_t stack_bound = 192 * 1024;
+#if defined(__SANITIZE_THREAD__)
+constexpr bool under_thread_sanitizer = true;
+#else
+constexpr bool under_thread_sanitizer = false;
 #endif
 
 constexpr std::size_t thread_stack = 4u << 20;
@@ -104,7 +107,12 @@ TEST(StackUsage, HeaviestCallsStayWithinTheBound) {
         const std::size_t used = stack_used_by(c.call);
         std::printf("%s: %zu bytes of stack\n", c.name, used);
         EXPECT_GT(used, 0u) << c.name;
-        EXPECT_LE(used, stack_bound) << c.name;
+        if (!under_thread_sanitizer) {
+            EXPECT_LE(used, stack_bound) << c.name;
+        }
+    }
+    if (under_thread_sanitizer) {
+        GTEST_SKIP() << "the bound is not checked under ThreadSanitizer: its runtime uses the thread's stack itself";
     }
 }
 
