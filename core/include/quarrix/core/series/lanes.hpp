@@ -11,15 +11,19 @@
 //     registers (the CPROD chains stored by G, so that the t lanes of one
 //     G lie side by side);
 //   - FN: its scaled Bessel values of orders 2 and up in lanes
-//     (bessel/lanes.hpp), the binomial sums as the scalar tables form them.
+//     (bessel/lanes.hpp), the binomial sums as the scalar tables form them;
+//   - with eight lanes, the two singled-out components' FSUM and
+//     coefficient sums in one pass, their orders interleaved, and every
+//     other FSUM quotient by fused multiply-adds (simd/quotient.hpp).
 // Every table is padded so that a block of lanes never needs a scalar
 // epilogue: the padding lanes compute values nobody reads.  Their
 // arithmetic may overflow or divide by zero; the exports mask every
 // exception and give the caller's flags back.
 //
 // Compiled once per instruction set (variants/lanes_sse2.cpp,
-// variants/lanes_avx2.cpp); the latter compiles it for AVX2, so it must be
-// included there after the scalar headers and only there with that target.
+// variants/lanes_avx2.cpp, variants/lanes_avx512.cpp); the wider ones
+// compile it for their target, so it must be included there after the
+// scalar headers and only there with that target.
 #pragma once
 
 #include <cstdint>
