@@ -523,8 +523,9 @@ namespace {
 
 // Every argument the quick paths do not certify: NaN, the overflow and
 // underflow thresholds, subnormal results, and the rest through the
-// double-double and precise paths.
-double exp_beyond_the_quick_path(double x) {
+// double-double and precise paths.  Kept out of line, so that the quick
+// paths need no stack frame and reach it by a tail jump.
+[[gnu::noinline]] double exp_beyond_the_quick_path(double x) {
     if (x != x) {
         return x + x;  // NaN in, quiet NaN out
     }
