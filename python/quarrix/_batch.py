@@ -12,7 +12,7 @@ import concurrent.futures
 import ctypes
 import operator
 import os
-from typing import TYPE_CHECKING, Any, Optional
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional
 
 from ._checks import checked_orders, checked_triples, is_boolean, order, real
 from ._limits import MAX_COMPONENTS
@@ -209,6 +209,55 @@ def _result(out: Any, shape, numpy):
 _batch_libraries = {}
 
 
+class _Prepared(NamedTuple):
+    """The checked arguments of a batch, flattened to the broadcast shape:
+    the sets (values, set stride, sizes, size stride), W and X with their
+    strides (W unused for DLL_ROUT12), the orders and the thread count."""
+    threads: Optional[int]
+    shape: tuple
+    values: Any
+    set_stride: int
+    sizes: Any
+    size_stride: int
+    wv: Any
+    w_stride: int
+    xv: Any
+    x_stride: int
+    m: int = -1
+    k1: int = 0
+    k2: int = 0
+
+
+def _prepared_rout12(component_sets: Any, x: Any, threads: Any, numpy) -> _Prepared:
+    """The arguments of a DLL_ROUT12 batch, checked in the order the
+    batches report them: THREADS, the sets, X, the broadcast."""
+    threads = _checked_threads(threads)
+    sets = _component_sets(component_sets, numpy)
+    xs = _nested_reals(x, "X", numpy)
+    shape = _broadcast_shape(numpy, component_sets=sets.shape, X=xs.shape)
+    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
+    xv, x_stride = _flat(xs, shape, numpy)
+    return _Prepared(threads, shape, values, set_stride, sizes, size_stride, None, 0, xv, x_stride)
+
+
+def _prepared_rout(component_sets: Any, w: Any, x: Any, m: Any, k1: Any, k2: Any, threads: Any, numpy) -> _Prepared:
+    """The arguments of a DLL_ROUT batch, checked in the order the batches
+    report them: THREADS, M, K1, K2, the sets, K1 and K2 against every
+    set's N, W, X, the broadcast."""
+    threads = _checked_threads(threads)
+    m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
+    sets = _component_sets(component_sets, numpy)
+    smallest = int(sets.sizes.min()) if sets.sizes.size else 0
+    k1_used, k2_used = checked_orders(m, k1, k2, smallest)
+    ws, xs = _nested_reals(w, "W", numpy), _nested_reals(x, "X", numpy)
+    shape = _broadcast_shape(numpy, component_sets=sets.shape, W=ws.shape, X=xs.shape)
+    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
+    wv, w_stride = _flat(ws, shape, numpy)
+    xv, x_stride = _flat(xs, shape, numpy)
+    return _Prepared(threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used,
+                     k2_used)
+
+
 def _batch_library(routine_library: Library):
     """Quarrix_batch: beside the routine's library first, then where load()
     looks; None when there is none (the calls then go one by one)."""
@@ -274,14 +323,10 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
     Each entry has the bits of the single call dll_rout12(set, x).
     """
     numpy = _numpy()
-    threads = _checked_threads(threads)
-    sets = _component_sets(component_sets, numpy)
-    xs = _nested_reals(x, "X", numpy)
-    shape = _broadcast_shape(numpy, component_sets=sets.shape, X=xs.shape)
+    threads, shape, values, set_stride, sizes, size_stride, _, _, xv, x_stride, *_ = _prepared_rout12(
+        component_sets, x, threads, numpy)
     res = _result(out, shape, numpy)
     flat_res = res.reshape(-1)
-    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
-    xv, x_stride = _flat(xs, shape, numpy)
     routine_library = library_for(library, "DLL_ROUT12")
     batch = _batch_library(routine_library)
     routine = routine_library.address_routine
@@ -318,18 +363,10 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     Each entry has the bits of the single call dll_rout(set, w, x, m, k1, k2).
     """
     numpy = _numpy()
-    threads = _checked_threads(threads)
-    m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
-    sets = _component_sets(component_sets, numpy)
-    smallest = int(sets.sizes.min()) if sets.sizes.size else 0
-    k1_used, k2_used = checked_orders(m, k1, k2, smallest)
-    ws, xs = _nested_reals(w, "W", numpy), _nested_reals(x, "X", numpy)
-    shape = _broadcast_shape(numpy, component_sets=sets.shape, W=ws.shape, X=xs.shape)
+    threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
+        _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
     res = _result(out, shape, numpy)
     flat_res = res.reshape(-1)
-    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
-    wv, w_stride = _flat(ws, shape, numpy)
-    xv, x_stride = _flat(xs, shape, numpy)
     routine_library = library_for(library, "DLL_ROUT")
     batch = _batch_library(routine_library)
     routine = routine_library.address_routine

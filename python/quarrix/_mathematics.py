@@ -10,8 +10,7 @@ import math
 import os
 from typing import Any, Iterable, Optional, Sequence, Tuple
 
-from ._batch import (_address, _broadcast_shape, _checked_threads, _component_sets, _flat, _flat_sets,
-                     _nested_reals, _numpy, _result, _spread)
+from ._batch import _address, _numpy, _prepared_rout, _prepared_rout12, _result, _spread
 from ._checks import arrays, checked_orders, order, real
 from ._limits import double_p
 from . import _loader
@@ -90,14 +89,10 @@ def math_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None,
     shape, the evaluations spread over THREADS threads (None: the
     processors this process may use)."""
     numpy = _numpy()
-    threads = _checked_threads(threads)
-    sets = _component_sets(component_sets, numpy)
-    xs = _nested_reals(x, "X", numpy)
-    shape = _broadcast_shape(numpy, component_sets=sets.shape, X=xs.shape)
+    threads, shape, values, set_stride, sizes, size_stride, _, _, xv, x_stride, *_ = _prepared_rout12(
+        component_sets, x, threads, numpy)
     values_out, bounds_out = _result(None, shape, numpy), _result(None, shape, numpy)
     flat_values, flat_bounds = values_out.reshape(-1), bounds_out.reshape(-1)
-    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
-    xv, x_stride = _flat(xs, shape, numpy)
     dll = _math_library(library)
 
     def run_block(first: int, end: int) -> None:
@@ -115,18 +110,10 @@ def math_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int
     """math_rout for many evaluations, broadcast as dll_rout_many broadcasts
     them: (values, bounds), two float64 arrays of the broadcast shape."""
     numpy = _numpy()
-    threads = _checked_threads(threads)
-    m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
-    sets = _component_sets(component_sets, numpy)
-    smallest = int(sets.sizes.min()) if sets.sizes.size else 0
-    k1_used, k2_used = checked_orders(m, k1, k2, smallest)
-    ws, xs = _nested_reals(w, "W", numpy), _nested_reals(x, "X", numpy)
-    shape = _broadcast_shape(numpy, component_sets=sets.shape, W=ws.shape, X=xs.shape)
+    threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
+        _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
     values_out, bounds_out = _result(None, shape, numpy), _result(None, shape, numpy)
     flat_values, flat_bounds = values_out.reshape(-1), bounds_out.reshape(-1)
-    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
-    wv, w_stride = _flat(ws, shape, numpy)
-    xv, x_stride = _flat(xs, shape, numpy)
     dll = _math_library(library)
 
     def run_block(first: int, end: int) -> None:
