@@ -1,7 +1,8 @@
 // The core's correctly rounded exponential against the C library's, side by
 // side over arguments typical of the Bessel functions (|x| up to 40) and
 // over the whole range: the dispatched call, each quick-path variant, and
-// the precise path alone.
+// the precise path alone; and the latency of the dispatched call and
+// glibc's, each call waiting for the one before.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,6 +38,21 @@ void run(benchmark::State& state, double (*exp)(double), double low, double high
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
 }
 
+// The latency: each argument depends on the previous result (scaled far
+// below the argument, so that every call still sees about the argument of
+// the table), as in a chain of dependent coefficients.
+void run_dependent(benchmark::State& state, double (*exp)(double), double low, double high) {
+    const std::vector<double> xs = arguments(low, high);
+    double carried = 0.0;
+    for (auto _ : state) {
+        for (const double x : xs) {
+            carried = exp(x + carried) * 0x1p-1000;
+        }
+        benchmark::DoNotOptimize(carried);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+}
+
 double c_library_exp(double x) { return std::exp(x); }
 
 struct exp_variant {
@@ -62,6 +78,11 @@ void register_all() {
             std::snprintf(name, sizeof name, "%s [%g, %g]", variant.name, low, high);
             benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { run(state, variant.exp, low, high); });
         }
+    }
+    for (const exp_variant& variant : {variants[0], variants[1]}) {
+        char name[96];
+        std::snprintf(name, sizeof name, "%s, dependent calls [-40, 40]", variant.name);
+        benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { run_dependent(state, variant.exp, -40, 40); });
     }
 }
 

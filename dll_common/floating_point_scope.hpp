@@ -17,13 +17,14 @@
 // into a trap.  On entry MXCSR is read once and loaded only where it
 // differs from the default; on leaving the caller's value is loaded
 // without reading MXCSR again.  Measured on AMD Zen 5, each instruction
-// alone (floating_point_scope_benchmark): STMXCSR costs about 6.5 ns, an
-// LDMXCSR that changes control bits about 18 ns, and one that changes
-// only sticky flags (or nothing) about 0.35 ns.  A caller in the default state therefore pays
-// one read and one cheap load that takes back the flags the call raised;
-// a caller in another state had its control bits changed on entry and
-// needs the load anyway.  The x87 status is rewritten only when the call
-// changed its flags.  Elsewhere the standard <cfenv> calls do the same.
+// alone (floating_point_scope_benchmark): STMXCSR costs about 4 ns, an
+// LDMXCSR that changes control bits about 17 ns, and one that changes
+// only sticky flags (or nothing) about 0.3 to 0.5 ns.  A caller in the
+// default state therefore pays one read and one cheap load that takes
+// back the flags the call raised; a caller in another state had its
+// control bits changed on entry and needs the load anyway.  The x87
+// status is rewritten only when the call changed its flags.  Elsewhere the
+// standard <cfenv> calls do the same.
 //
 // The computation must not be moved across the scope's boundaries, which
 // the compiler does not know to be ordered with arithmetic: the exports

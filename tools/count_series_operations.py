@@ -4,7 +4,10 @@ operations cannot avoid for one component's series tables up to order M:
 every distinct intermediate value (a function of fewer indexes than the
 loops carry) is counted once, each sum with one addition per term.  This
 is the count the fast evaluation performs; the literal evaluation performs
-the same operations many times over.
+the same operations many times over.  Then the share of the vector lanes
+that carry wanted values in FSUM and the coefficient sums when their
+orders go in blocks of 2, 4 and 8 (four is the eight lanes' block when
+two components share them).
 
     tools/count_series_operations.py [M]
 """
@@ -66,6 +69,25 @@ def count(M):
     return parts
 
 
+def lane_occupancy(M, lanes):
+    """(FSUM, coefficient sums): wanted terms over the lanes their blocks of
+    LANES orders occupy, padding lanes included."""
+    blocks = lambda values: (values + lanes - 1) // lanes
+    fsum_wanted = fsum_lanes = 0
+    for p3 in range(2 * M + 1):
+        orders = M - (p3 + 1) // 2 + 1
+        for p4 in range((p3 + 1) // 2, p3 + 1):
+            terms = p4 - mmlo(p3, p4) + 1
+            fsum_wanted += orders * terms
+            fsum_lanes += blocks(orders) * lanes * terms
+    sums_wanted = sums_lanes = 0
+    for r in range(M + 1):
+        terms = sum(p3 - (p3 + 1) // 2 + 1 for p3 in (2 * r - p2 for p2 in range(2 * r + 1)))
+        sums_wanted += (M - r + 1) * terms
+        sums_lanes += blocks(M - r + 1) * lanes * terms
+    return fsum_wanted / fsum_lanes, sums_wanted / sums_lanes
+
+
 def main():
     M = int(sys.argv[1]) if len(sys.argv) > 1 else 20
     parts = count(M)
@@ -75,6 +97,9 @@ def main():
     total = sum(parts.values())
     print(f"{'total per component':<{width}}  {total:8d}")
     print(f"{'DLL_ROUT, two components':<{width}}  {2 * total:8d}")
+    for lanes in (2, 4, 8):
+        fsum, sums = lane_occupancy(M, lanes)
+        print(f"lanes used in blocks of {lanes}: FSUM {100 * fsum:.1f} %, coefficient sums {100 * sums:.1f} %")
 
 
 if __name__ == "__main__":

@@ -40,8 +40,9 @@ if [ "$platform" = win32 ] || [ "$platform" = win64 ]; then
     folder=$([ "$platform" = win32 ] && echo x86 || echo x64)
     bin="$work/unpacked/$top/$folder"
     for dll in Quarrix1_2 Quarrix1_3; do
-        strings -el "$bin/$dll.dll" | grep -qx "Quarrix" || { echo "FAIL: $dll.dll has no version resource"; exit 1; }
-        strings -el "$bin/$dll.dll" | grep -q "^$([ "$platform" = win32 ] && echo 32 || echo 64)-bit build" ||
+        texts=$(strings -el "$bin/$dll.dll")  # read once: see the Calc add-in's listing below
+        grep -qx "Quarrix" <<<"$texts" || { echo "FAIL: $dll.dll has no version resource"; exit 1; }
+        grep -q "^$([ "$platform" = win32 ] && echo 32 || echo 64)-bit build" <<<"$texts" ||
             { echo "FAIL: $dll.dll does not name its bitness"; exit 1; }
     done
     wine_run=$source/tests/windows/wine_run.sh  # wine, retrying a launch Wine itself failed
@@ -68,8 +69,11 @@ else
         "$source/tests/cases/expected_bits.txt" | tail -1
     "$math_case_runner" "$work/unpacked/$top/lib/libQuarrix_math.so" "$source/tests/cases/expected_math_bits.txt" | tail -1
     addin=$(printf '%s\n' "$made" | sed -n 2p)
+    # The listing is read once: grep -q stops at its first match, and the
+    # SIGPIPE that unzip then gets would fail a pipeline under pipefail.
+    listing=$(unzip -l "$addin")
     for entry in quarrix_calc.py quarrix_calc.rdb CalcAddIns.xcu META-INF/manifest.xml pythonpath/quarrix/libQuarrix_math.so; do
-        unzip -l "$addin" | grep -q " $entry$" || { echo "FAIL: the Calc add-in $addin has no $entry"; exit 1; }
+        grep -q " $entry$" <<<"$listing" || { echo "FAIL: the Calc add-in $addin has no $entry"; exit 1; }
     done
     echo "ok: the Calc add-in beside the archive"
     got=$(printf "$input" | env -i PATH=/usr/bin:/bin "$bin/quarrix-eval" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --math)
