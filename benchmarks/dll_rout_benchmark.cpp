@@ -38,15 +38,15 @@
 #include <vector>
 
 #include "benchmark_inputs.hpp"
-#include "quarrix/core/bessel/tables.hpp"
-#include "quarrix/core/coefficients/coefficients.hpp"
-#include "quarrix/core/variants/cpu_features.hpp"
+#include "core/bessel/bessel_tables.hpp"
+#include "core/coefficients/coefficients.hpp"
+#include "core/variants/cpu_features.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
 #include "quarrix/quarrix_loader.h"
-#include "quarrix/core/convolution/dll_rout.hpp"
-#include "quarrix/core/numbers/ipow.hpp"
-#include "quarrix/core/series/p1fn.hpp"
+#include "core/convolution/dll_rout.hpp"
+#include "core/numbers/ipow.hpp"
+#include "core/series/p1fn.hpp"
 
 namespace {
 

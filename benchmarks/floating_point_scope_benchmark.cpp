@@ -13,7 +13,7 @@
 
 #include "floating_point_scope.hpp"
 #include "quarrix/Quarrix1_2.h"
-#include "quarrix/core/convolution/dll_rout.hpp"
+#include "core/convolution/dll_rout.hpp"
 #include "quarrix/quarrix_loader.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "benchmark_inputs.hpp"
-#include "quarrix/core/convolution/dll_rout.hpp"
-#include "quarrix/core/mathematics/double_double.hpp"
-#include "quarrix/core/mathematics/evaluate.hpp"
-#include "quarrix/core/mathematics/mathematics.hpp"
-#include "quarrix/core/mathematics/wide.hpp"
-#include "quarrix/core/reference/reference.hpp"
+#include "core/convolution/dll_rout.hpp"
+#include "math/double_double.hpp"
+#include "math/evaluate.hpp"
+#include "math/mathematics.hpp"
+#include "math/wide.hpp"
+#include "reference/reference.hpp"
 
 namespace {
 

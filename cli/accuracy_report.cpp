@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "quarrix/core/mathematics/mathematics.hpp"
+#include "math/mathematics.hpp"
 
 namespace quarrix::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "evaluation.hpp"
-#include "quarrix/core/reference/reference.hpp"
+#include "reference/reference.hpp"
 
 namespace quarrix::cli {
 

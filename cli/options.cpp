@@ -9,7 +9,7 @@
 #include "csv_reader.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
-#include "quarrix/core/variants/cpu_features.hpp"
+#include "core/variants/cpu_features.hpp"
 #include "quarrix/quarrix_limits.h"
 
 namespace quarrix::cli {

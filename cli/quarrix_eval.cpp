@@ -27,7 +27,7 @@
 #include "library_search.hpp"
 #include "options.hpp"
 #include "platform.hpp"
-#include "quarrix/core/variants/cpu_features.hpp"
+#include "core/variants/cpu_features.hpp"
 
 #if defined(_WIN32)
 #include <fcntl.h>

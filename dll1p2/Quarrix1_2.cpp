@@ -3,7 +3,7 @@
 
 #include "floating_point_scope.hpp"
 #include "index_check.hpp"
-#include "quarrix/core/convolution/dll_rout.hpp"
+#include "core/convolution/dll_rout.hpp"
 #include "quarrix_export.hpp"
 
 // Component i lives at element i-1.  The indexes are checked before

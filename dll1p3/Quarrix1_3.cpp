@@ -3,7 +3,7 @@
 
 #include "floating_point_scope.hpp"
 #include "index_check.hpp"
-#include "quarrix/core/convolution/dll_rout.hpp"
+#include "core/convolution/dll_rout.hpp"
 #include "quarrix_export.hpp"
 
 // The tables of each component are formed at once (dll_rout_fast); the

@@ -10,7 +10,7 @@
 
 #include "fuzz_input.hpp"
 #include "quarrix/Quarrix1_3.h"
-#include "quarrix/core/convolution/dll_rout.hpp"
+#include "core/convolution/dll_rout.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quarrix::fuzz;

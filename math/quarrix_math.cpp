@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "floating_point_scope.hpp"
-#include "quarrix/core/mathematics/mathematics.hpp"
-#include "quarrix/core/numbers/limits.hpp"
+#include "math/mathematics.hpp"
+#include "core/numbers/index_limits.hpp"
 
 #if defined(_WIN32)
 #define QUARRIX_MATH_EXPORT __declspec(dllexport)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <exception>
 
-#include "quarrix/core/reference/reference.hpp"
+#include "reference/reference.hpp"
 
 #if defined(_WIN32)
 #define QUARRIX_REFERENCE_EXPORT __declspec(dllexport)

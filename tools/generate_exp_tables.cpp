@@ -1,7 +1,7 @@
 // Writes the constant tables of the correctly rounded exponential
-// (core/src/exp/exp_tables.inc) from MPFR values computed far beyond binary64.
+// (core/exp/exp_tables.inc) from MPFR values computed far beyond binary64.
 //
-//   generate_exp_tables > core/src/exp/exp_tables.inc
+//   generate_exp_tables > core/exp/exp_tables.inc
 //
 // The test exp_tables_are_generated runs it again and compares with the committed
 // file, so a table can never drift from the values it claims to hold.

@@ -1,17 +1,17 @@
 // Writes the binary64 constant tables of the fast series evaluation
-// (core/src/series/series_tables.inc): the initialiser of the one structure the
+// (core/series/series_tables.inc): the initialiser of the one structure the
 // evaluation reads, generic::series_constants<double>, member by member in
 // declaration order.  Every value is formed by make_series_constants, that
-// is by the literal kernels' own running products (series/p1fn.hpp and FN's
+// is by the literal kernels' own running products (core/series/p1fn.hpp and FN's
 // binomial), so each entry has exactly the bits the literal evaluation
 // forms at run time; the test series_tables_are_generated runs this again
 // and compares with the committed file.
 //
-//   generate_series_tables > core/src/series/series_tables.inc
+//   generate_series_tables > core/series/series_tables.inc
 #include <cstdint>
 #include <cstdio>
 
-#include "quarrix/core/series/scalar.hpp"
+#include "core/series/series_scalar.hpp"
 
 namespace {
 

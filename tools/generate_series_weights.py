@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates core/include/quarrix/core/mathematics/series_weights.hpp: the
+"""Generates math/series_weights.hpp: the
 weights E(J, NN) that turn the binomial-Bessel sums FN(1..) of one
 component into its series coefficient P1FN(J), exactly.
 
@@ -19,7 +19,7 @@ written as expansions of four binary64 values whose exact sum is the weight
 to within 2^-200 relative: the leading one alone for double-double, all
 four for the wide evaluation.
 
-Run:  python3 tools/generate_series_weights.py > core/include/quarrix/core/mathematics/series_weights.hpp
+Run:  python3 tools/generate_series_weights.py > math/series_weights.hpp
 """
 import functools
 import math

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "quarrix/core/mathematics/mathematics.hpp"
+#include "math/mathematics.hpp"
 
 int main(int argc, char** argv) {
     const long calls = argc > 1 ? std::atol(argv[1]) : 20000;

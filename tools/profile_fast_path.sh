@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 command -v perf >/dev/null || { echo "profile_fast_path.sh needs perf (Debian: linux-perf)" >&2; exit 1; }
 
 cat > "$work/profile.cpp" <<'CPP'
-#include "quarrix/core/series/series.hpp"
+#include "core/series/series.hpp"
 int main() {
     double Q[21], sum = 0;
     for (int i = 0; i < 3000; ++i) {
@@ -23,7 +23,7 @@ int main() {
     return sum > 0 ? 0 : 1;
 }
 CPP
-g++ -O2 -g -std=c++20 -ffp-contract=off -I"$root/core/include" -I"$root/include" \
+g++ -O2 -g -std=c++20 -ffp-contract=off -I"$root" -I"$root/include" \
     "$work/profile.cpp" "$build/lib/libquarrix_core.a" -o "$work/profile"
 QUARRIX_ISA=$isa perf record -q -o "$work/perf.data" "$work/profile" 2>/dev/null
 perf report -i "$work/perf.data" --stdio 2>/dev/null | grep -v '^#' | grep -v '^$' | head -12

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "quarrix/core/bessel/bessel.hpp"
-#include "quarrix/core/bessel/tables.hpp"
+#include "core/bessel/bessel.hpp"
+#include "core/bessel/bessel_tables.hpp"
 #include "support/test_support.hpp"
 
 namespace {

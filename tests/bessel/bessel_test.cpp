@@ -6,10 +6,10 @@
 #include <limits>
 #include <vector>
 
-#include "quarrix/core/bessel/bessel.hpp"
-#include "quarrix/core/bessel/scalar.hpp"
-#include "quarrix/core/bessel/tables.hpp"
-#include "quarrix/core/numbers/sqrt.hpp"
+#include "core/bessel/bessel.hpp"
+#include "core/bessel/bessel_scalar.hpp"
+#include "core/bessel/bessel_tables.hpp"
+#include "core/numbers/sqrt.hpp"
 #include "support/test_support.hpp"
 
 namespace {

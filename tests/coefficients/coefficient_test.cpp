@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "quarrix/core/bessel/bessel.hpp"
-#include "quarrix/core/coefficients/coefficients.hpp"
+#include "core/bessel/bessel.hpp"
+#include "core/coefficients/coefficients.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "quarrix/Quarrix1_2.h"
-#include "quarrix/core/coefficients/coefficients.hpp"
+#include "core/coefficients/coefficients.hpp"
 #include "support/test_support.hpp"
 
 namespace {

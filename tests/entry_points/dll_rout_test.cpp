@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "quarrix/Quarrix1_3.h"
-#include "quarrix/core/coefficients/coefficients.hpp"
-#include "quarrix/core/series/p1fn.hpp"
+#include "core/coefficients/coefficients.hpp"
+#include "core/series/p1fn.hpp"
 #include "support/test_support.hpp"
 
 namespace {

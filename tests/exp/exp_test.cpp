@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "quarrix/core/variants/cpu_features.hpp"
-#include "quarrix/core/exp/exp.hpp"
+#include "core/variants/cpu_features.hpp"
+#include "core/exp/exp.hpp"
 #include "support/test_support.hpp"
 
 namespace {

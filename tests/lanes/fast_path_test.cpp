@@ -22,11 +22,11 @@
 #include <random>
 #include <vector>
 
-#include "quarrix/core/variants/cpu_features.hpp"
-#include "quarrix/core/convolution/dll_rout.hpp"
-#include "quarrix/core/series/p1fn.hpp"
-#include "quarrix/core/series/series.hpp"
-#include "quarrix/core/variants/variants.hpp"
+#include "core/variants/cpu_features.hpp"
+#include "core/convolution/dll_rout.hpp"
+#include "core/series/p1fn.hpp"
+#include "core/series/series.hpp"
+#include "core/variants/variants.hpp"
 #include "support/series_variants.hpp"
 #include "support/test_support.hpp"
 

@@ -22,9 +22,9 @@
 #include <random>
 #include <vector>
 
-#include "quarrix/core/variants/cpu_features.hpp"
-#include "quarrix/core/convolution/dll_rout.hpp"
-#include "quarrix/core/exp/exp.hpp"
+#include "core/variants/cpu_features.hpp"
+#include "core/convolution/dll_rout.hpp"
+#include "core/exp/exp.hpp"
 #include "support/series_variants.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-// The AVX-512 fused quotient (simd/quotient.hpp) against the division, bit
+// The AVX-512 fused quotient (core/simd/fused_quotient.hpp) against the division, bit
 // for bit: every factorial divisor of the series tables, random divisors
 // and divisors with extreme significands, each with random dividends over
 // the whole proven range, dividends whose quotient lies next to a double
@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "quarrix/core/series/series.hpp"
-#include "quarrix/core/variants/cpu_features.hpp"
-#include "quarrix/core/variants/lane_functions.hpp"
+#include "core/series/series.hpp"
+#include "core/variants/cpu_features.hpp"
+#include "core/variants/lane_functions.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 using quarrix::test::bits_of;
 
-// The range the quotient is proven for (simd/quotient.hpp).
+// The range the quotient is proven for (core/simd/fused_quotient.hpp).
 constexpr int lowest_exponent = -700;
 constexpr int highest_exponent = 899;  // |a| < 2^900
 constexpr int highest_divisor_exponent = 199;

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "quarrix/core/mathematics/bessel.hpp"
-#include "quarrix/core/mathematics/double_double.hpp"
-#include "quarrix/core/mathematics/mathematics.hpp"
-#include "quarrix/core/mathematics/wide.hpp"
+#include "math/tracked_bessel.hpp"
+#include "math/double_double.hpp"
+#include "math/mathematics.hpp"
+#include "math/wide.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <random>
 
-#include "quarrix/core/numbers/canonical_nan.hpp"
-#include "quarrix/core/reference/twin.hpp"
-#include "quarrix/core/series/series.hpp"
+#include "core/numbers/canonical_nan.hpp"
+#include "reference/binary128_twin.hpp"
+#include "core/series/series.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 """No source, script or document of the project names a project file that
 does not exist: every path-like name of a source or text file (foo.cpp,
-core/src/exp/exp.cpp, series/lanes.hpp, ...) must be the end of a tracked
+core/exp/exp.cpp, core/series/series_lanes.hpp, ...) must be the end of a tracked
 file's path.  Names of files the build or a host makes (the libraries, the
 release archives, the generated headers of a build tree) are not project
 files and are listed below."""

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "quarrix/core/variants/variants.hpp"
+#include "core/variants/variants.hpp"
 
 namespace quarrix::test {
 

@@ -1,0 +1,141 @@
+// The zero-order coefficients P0 of several components at once, in vector
+// lanes (core/simd/simd_vector.hpp), each lane given exactly the
+// binary64 operations of zero_order_coefficient in their order:
+//   S0 = (B^2) X, Z = ((sqrt(A) 4) sqrt(C)) / S0, and then one of
+//   - 0 <= Z < 3.75:  V = (poly_small((Z/3.75)^2) Z) / e^Z,
+//   - 3.75 <= Z <= 10: V = ((e^Z / sqrt(Z)) poly_large(3.75/Z)) / e^Z,
+//   - 10 < Z < inf:    T = the 12-term expansion of order 1,
+// with e^Z by the exponential's quick path in lanes (a lane the rounding
+// test does not certify takes the scalar exponential: either way the
+// correctly rounded value).  A block of lanes whose arguments do not all
+// fall in one of these ranges (or are special: negative, infinite, NaN)
+// takes the scalar coefficient lane by lane.  The products then multiply
+// in their stated order, one after the other.
+//
+// Compiled once per instruction set, like every lane header.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/bessel/bessel_lanes.hpp"
+#include "core/bessel/bessel_scalar.hpp"
+#include "core/coefficients/coefficients.hpp"
+#include "core/coefficients/coefficients_scalar.hpp"
+#include "core/exp/exp.hpp"
+#include "core/exp/exp_lanes.hpp"
+#include "core/numbers/sqrt.hpp"
+#include "core/simd/simd_vector.hpp"
+
+namespace quarrix::lanes {
+inline namespace QUARRIX_LANES_ISA {
+
+enum class argument_range { small, medium, expansion, mixed };
+
+template <int Lanes>
+argument_range range_of(vec<Lanes> Z) {
+    int small = 0, medium = 0, expansion = 0;
+    for (int lane = 0; lane < Lanes; ++lane) {
+        const double z = lane_of<Lanes>(Z, lane);
+        small += z >= 0.0 && z < generic::seam;
+        medium += z >= generic::seam && z <= generic::asymptotic_switch;
+        expansion += z > generic::asymptotic_switch && z - z == 0.0;  // finite
+    }
+    if (small == Lanes) {
+        return argument_range::small;
+    }
+    if (medium == Lanes) {
+        return argument_range::medium;
+    }
+    return expansion == Lanes ? argument_range::expansion : argument_range::mixed;
+}
+
+// P[i] = zero_order_coefficient(PLACEMENT, A[i], B[i], C[i], X) for
+// i = 0 .. Lanes - 1 (the caller passes the block's first elements).
+template <int Lanes>
+void coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C, double X,
+                       double* P) {
+    const vec<Lanes> b = load<Lanes>(B);
+    const vec<Lanes> S0 = (b * b) * X;
+    const vec<Lanes> SQC = square_root<Lanes>(load<Lanes>(C));
+    const vec<Lanes> Z = ((square_root<Lanes>(load<Lanes>(A)) * 4.0) * SQC) / S0;
+    const argument_range range = range_of<Lanes>(Z);
+    if (range == argument_range::mixed) {
+        for (int lane = 0; lane < Lanes; ++lane) {
+            P[lane] = generic::zero_order_coefficient(placement, A[lane], B[lane], C[lane], X);
+        }
+        return;
+    }
+    const double ROOT2PI = generic::root_two_pi_binary64;
+    const vec<Lanes> ROOTS0 = square_root<Lanes>(S0);
+    if (range == argument_range::expansion) {
+        store<Lanes>(P, ((SQC * scaled_bessel_one_expansion<Lanes>(Z)) * 2.0) / ROOTS0);
+        return;
+    }
+    const vec<Lanes> V = modified_bessel_one<Lanes>(exp_detail::quick_constants(), Z, range == argument_range::small);
+    if (placement == sqrt2pi_placement::after_product) {
+        store<Lanes>(P, (ROOT2PI * ((SQC * V) * 2.0)) / ROOTS0);
+    } else {
+        store<Lanes>(P, ((SQC * (ROOT2PI * V)) * 2.0) / ROOTS0);
+    }
+}
+
+// P[i] for i = 0 .. N - 1, N <= 101: whole blocks in lanes, then blocks
+// of four and of two where they fit, and the last one by the scalar
+// coefficient.
+template <int Lanes>
+void zero_order_coefficients(sqrt2pi_placement placement, std::int32_t N, const double* A, const double* B,
+                             const double* C, double X, double* P) {
+    std::int32_t i = 0;
+    for (; i + Lanes <= N; i += Lanes) {
+        coefficient_block<Lanes>(placement, A + i, B + i, C + i, X, P + i);
+    }
+    if constexpr (Lanes > 4) {
+        if (i + 4 <= N) {
+            coefficient_block<4>(placement, A + i, B + i, C + i, X, P + i);
+            i += 4;
+        }
+    }
+    if constexpr (Lanes > 2) {
+        if (i + 2 <= N) {
+            coefficient_block<2>(placement, A + i, B + i, C + i, X, P + i);
+            i += 2;
+        }
+    }
+    for (; i < N; ++i) {
+        P[i] = generic::zero_order_coefficient(placement, A[i], B[i], C[i], X);
+    }
+}
+
+// DLL_ROUT12's product ((1.0 P(1)) P(2)) ... P(N).
+template <int Lanes>
+double product_of_coefficients(std::int32_t N, const double* A, const double* B, const double* C, double X) {
+    if (N < 2) {
+        return generic::product_of_coefficients(N, A, B, C, X);  // no whole block: no table either
+    }
+    double P[max_components];
+    zero_order_coefficients<Lanes>(sqrt2pi_placement::after_product, N, A, B, C, X, P);
+    double PROD = 1;
+    for (std::int32_t I = 1; I <= N; ++I) {
+        PROD = PROD * P[I - 1];
+    }
+    return PROD;
+}
+
+// DLL_ROUT's phases 1 and 2: the product of every P0 but K1's and K2's.
+template <int Lanes>
+double product_of_others(std::int32_t N, const double* A, const double* B, const double* C, double X,
+                         std::int32_t K1, std::int32_t K2) {
+    double P0[max_components];
+    zero_order_coefficients<Lanes>(sqrt2pi_placement::in_scaled_value, N, A, B, C, X, P0);
+    double PROD = 1;
+    for (std::int32_t I = 1; I <= N; ++I) {
+        if (I != K1 && I != K2) {
+            PROD = PROD * P0[I - 1];
+        }
+    }
+    return PROD;
+}
+
+}  // namespace QUARRIX_LANES_ISA
+}  // namespace quarrix::lanes

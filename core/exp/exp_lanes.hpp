@@ -1,0 +1,83 @@
+// The exponential in vector lanes: the quick path without FMA of
+// core/exp/exp.cpp, step for step in every lane.  Its error bound is the scalar
+// quick path's (exp_bounds::quick_log2 in core/exp/exp.hpp): the same
+// operations, and a lane the rounding test refuses takes the correctly
+// rounded scalar exponential, so every lane returns the correctly rounded
+// e^x.
+#pragma once
+
+#include <cstring>
+
+#include "core/exp/exp.hpp"
+#include "core/simd/simd_vector.hpp"
+
+namespace quarrix::lanes {
+inline namespace QUARRIX_LANES_ISA {
+
+// e^x in lanes, finite 0 <= x <= 10 (within the quick path's range): the
+// scalar quick path without FMA (exp.cpp) step for step, the table read by
+// a gather (AVX2, AVX-512) or lane by lane; a lane its rounding test refuses takes
+// the scalar exponential.
+template <int Lanes>
+inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lanes> x) {
+    const vec<Lanes> shifted = (x * k.inv_ln2_256) + k.rounding_shift;
+    const vec<Lanes> K = shifted - k.rounding_shift;
+    // shifted = shift + K exactly, so its bits are those of the shift plus K.
+    long long shift_bits;
+    std::memcpy(&shift_bits, &k.rounding_shift, sizeof shift_bits);
+    const mask<Lanes> index = bits_of<Lanes>(shifted) - shift_bits;
+    const mask<Lanes> j = index & 255;
+    // 2^scale, scale = (K - j) / 256, as its bit pattern.
+    const vec<Lanes> power = real_of<Lanes>(((index - j) << 44) + (1023LL << 52));
+    vec<Lanes> Th;
+    vec<Lanes> Tl;
+    if constexpr (Lanes == 8) {
+        __m512i offsets;  // two doubles a row
+        const mask<8> doubled = j + j;
+        std::memcpy(&offsets, &doubled, sizeof offsets);
+        // Every lane gathered (the masked form: GCC 12 warns falsely about
+        // the unmasked one's undefined start value).
+        Th = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, offsets, &k.table[0][0], 8);
+        Tl = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, offsets, &k.table[0][1], 8);
+    } else if constexpr (Lanes == 4) {
+        const __m256i offsets = reinterpret_cast<__m256i>(j + j);  // two doubles a row
+        Th = _mm256_i64gather_pd(&k.table[0][0], offsets, 8);
+        Tl = _mm256_i64gather_pd(&k.table[0][1], offsets, 8);
+    } else {
+        long long rows[2];
+        std::memcpy(rows, &j, sizeof rows);
+        const double high[most_lanes] = {k.table[rows[0]][0], k.table[rows[1]][0]};
+        const double low[most_lanes] = {k.table[rows[0]][1], k.table[rows[1]][1]};
+        Th = from_lanes<2>(high);
+        Tl = from_lanes<2>(low);
+    }
+    // r = x - K ln(2)/256 as an unnormalised two-sum, as quick_reduced_argument.
+    const vec<Lanes> t = x - K * k.ln2_256_part1;
+    const vec<Lanes> b = -(K * k.ln2_256_part2);
+    const vec<Lanes> r_hi = t + b;
+    const vec<Lanes> b_virtual = r_hi - t;
+    const vec<Lanes> a_virtual = r_hi - b_virtual;
+    const vec<Lanes> r_lo = ((t - a_virtual) + (b - b_virtual)) - K * k.ln2_256_part3;
+    // e^r - 1 - r_hi as expm1_beyond_linear, by Estrin's scheme.
+    const vec<Lanes> square = r_hi * r_hi;
+    const vec<Lanes> low = 0.5 + r_hi * (1.0 / 6.0);
+    const vec<Lanes> high = (1.0 / 24.0 + r_hi * (1.0 / 120.0)) + square * (1.0 / 720.0);
+    const vec<Lanes> beyond = r_lo + square * (low + square * high);
+    const vec<Lanes> expm1 = r_hi + beyond;
+    const vec<Lanes> lo = Tl + Th * expm1;
+    const vec<Lanes> error = Th * k.error;
+    const vec<Lanes> upper = Th + (lo + error);
+    const vec<Lanes> lower = Th + (lo - error);
+    vec<Lanes> result = upper * power;
+    const int refused = lane_bits<Lanes>(upper != lower);
+    for (int lane = 0; refused != 0 && lane < Lanes; ++lane) {
+        if ((refused >> lane) & 1) {
+            const double value = correctly_rounded_exp(lane_of<Lanes>(x, lane));
+            std::memcpy(reinterpret_cast<char*>(&result) + sizeof(double) * lane, &value, sizeof value);
+        }
+    }
+    return result;
+}
+
+}  // namespace QUARRIX_LANES_ISA
+}  // namespace quarrix::lanes

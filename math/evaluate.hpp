@@ -1,0 +1,182 @@
+// The mathematics of DLL_ROUT12 and DLL_ROUT, evaluated in a tracked
+// precision: the value with a bound on its error.
+//
+// One component (A, B, C) at X enters only through
+//   u = 2C / (B^2 X),  Z = 4 sqrt(A) sqrt(C) / (B^2 X),  r = sqrt(A)/sqrt(C) = Z / 2u
+// and the sign of B.  Its zero-order coefficient is
+//   2 sqrt(C) S_1(Z) / sqrt(B^2 X) = sqrt(2u) S_1(Z),   S_nu(z) = sqrt(2 pi) e^-z I_nu(z).
+// Its series coefficients, with the exact weights E of series_weights.hpp:
+//   P1FN(J) = (2 sgn B / sqrt X) (uX)^-J sum_NN E(J, NN) u^NN G(NN),
+//   G(NN) = sum_{m=0..NN} binom(NN, m) (-r)^m S_|m-1|(Z)
+// since FN(NN) = 2 sqrt(C) (2/(B^2 X))^NN G(NN) / sqrt(B^2 X) and P1FN's
+// weight C^(NN-J-1) turns (2/(B^2 X))^NN into u^NN C^-J-1.  In DLL_ROUT's sum
+// X^(K+1)/(K+1) Q1(K-j) Q2(j) the powers of X cancel, so with
+//   V(i) = u^-i sum_NN E(i, NN) u^NN G(NN)
+// the result is
+//   RES = 4 sgn(B1) sgn(B2) W PROD sum_K 1/(K+1) sum_j V1(K-j) V2(j).
+// G is an alternating binomial sum (a finite difference in the order) and
+// cancels heavily for large orders; everything else is mild.  tracked<>
+// bounds what each step loses.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "math/tracked_bessel.hpp"
+#include "math/mathematics_limits.hpp"
+#include "math/series_weights.hpp"
+#include "math/tracked.hpp"
+#include "core/numbers/index_limits.hpp"
+
+namespace quarrix::mathematics {
+
+// The highest order J whose series the evaluator holds, and the orders of
+// G and of the Bessel values that order needs.
+inline constexpr std::int32_t highest_series_order = series_weight_orders - 1;
+inline constexpr std::int32_t highest_sum_order = series_weight_sums;
+inline constexpr std::int32_t highest_bessel_order = highest_sum_order - 1;
+
+template <class Real>
+struct component_quantities {
+    tracked<Real> u, z, r;
+    double sign = 1.0;  // of B
+    bool real = true;   // false outside A >= 0, C >= 0, B != 0, X > 0, all finite
+};
+
+template <class Real>
+component_quantities<Real> quantities_of(double A, double B, double C, double X) {
+    component_quantities<Real> q;
+    q.real = A >= 0.0 && C >= 0.0 && B != 0.0 && X > 0.0 && std::isfinite(A) && std::isfinite(B) &&
+             std::isfinite(C) && std::isfinite(X);
+    if (!q.real) {
+        return q;
+    }
+    q.sign = B < 0.0 ? -1.0 : 1.0;
+    const tracked<Real> s0 = (exact<Real>(B) * exact<Real>(B)) * exact<Real>(X);
+    const tracked<Real> sqrt_a = sqrt(exact<Real>(A));
+    const tracked<Real> sqrt_c = sqrt(exact<Real>(C));
+    q.u = (exact<Real>(C) * 2.0) / s0;
+    q.z = ((sqrt_a * 4.0) * sqrt_c) / s0;
+    q.r = sqrt_a / sqrt_c;
+    return q;
+}
+
+// The zero-order coefficient sqrt(2u) S_1(Z).
+template <class Real>
+tracked<Real> coefficient(const component_quantities<Real>& q) {
+    tracked<Real> bessel[2];
+    scaled_bessel_values(q.z, 1, bessel);
+    return sqrt(q.u * 2.0) * bessel[1];
+}
+
+template <class Real>
+tracked<Real> weight(std::int32_t order, std::int32_t sum_order) {
+    return constant<Real>(series_weights[order][sum_order - 1], 0x1p-200);
+}
+
+// V(0..M) of one component (the header's comment).
+template <class Real>
+void series_values(const component_quantities<Real>& q, std::int32_t M, tracked<Real>* V) {
+    const std::int32_t top_sum = series_weight_last[M];
+    tracked<Real> bessel[highest_bessel_order + 1];
+    scaled_bessel_values(q.z, std::max(top_sum - 1, 1), bessel);
+
+    // (-r)^m, m = 0..top_sum.
+    tracked<Real> powers_of_r[highest_sum_order + 1];
+    powers_of_r[0] = exact<Real>(1.0);
+    const tracked<Real> minus_r = -q.r;
+    for (std::int32_t m = 1; m <= top_sum; ++m) {
+        powers_of_r[m] = powers_of_r[m - 1] * minus_r;
+    }
+    tracked<Real> G[highest_sum_order + 1];
+    for (std::int32_t nn = 1; nn <= top_sum; ++nn) {
+        double binomial = 1.0;  // binom(nn, m), exact: at most binom(29, 14) < 2^27
+        tracked<Real> sum = exact<Real>(0.0);
+        for (std::int32_t m = 0; m <= nn; ++m) {
+            sum = sum + (powers_of_r[m] * bessel[m == 0 ? 1 : m - 1]) * binomial;
+            binomial = binomial * static_cast<double>(nn - m) / static_cast<double>(m + 1);
+        }
+        G[nn] = sum;
+    }
+
+    // u^k for k = -M..top_sum (index k + M).
+    tracked<Real> powers_of_u[2 * highest_series_order + highest_sum_order + 2];
+    const std::int32_t lowest = -M;
+    powers_of_u[-lowest] = exact<Real>(1.0);
+    for (std::int32_t k = 1; k <= top_sum; ++k) {
+        powers_of_u[k - lowest] = powers_of_u[k - 1 - lowest] * q.u;
+    }
+    const tracked<Real> inverse_u = exact<Real>(1.0) / q.u;
+    for (std::int32_t k = -1; k >= lowest; --k) {
+        powers_of_u[k - lowest] = powers_of_u[k + 1 - lowest] * inverse_u;
+    }
+    for (std::int32_t i = 0; i <= M; ++i) {
+        tracked<Real> sum = exact<Real>(0.0);
+        for (std::int32_t nn = 1; nn <= series_weight_last[i]; ++nn) {
+            sum = sum + (weight<Real>(i, nn) * powers_of_u[nn - i - lowest]) * G[nn];
+        }
+        V[i] = sum;
+    }
+}
+
+template <class Real>
+tracked<Real> not_real() {
+    return {precision<Real>::from_double(std::nan("")), tracked_detail::infinite};
+}
+
+// The product of the coefficients of components 1..N except SKIP1, SKIP2.
+template <class Real>
+tracked<Real> product_of_coefficients(std::int32_t N, const double* A, const double* B, const double* C, double X,
+                                      std::int32_t skip1, std::int32_t skip2) {
+    tracked<Real> product = exact<Real>(1.0);
+    for (std::int32_t i = 1; i <= N; ++i) {
+        if (i == skip1 || i == skip2) {
+            continue;
+        }
+        const component_quantities<Real> q = quantities_of<Real>(A[i - 1], B[i - 1], C[i - 1], X);
+        if (!q.real) {
+            return not_real<Real>();
+        }
+        product = product * coefficient(q);
+    }
+    return product;
+}
+
+template <class Real>
+tracked<Real> dll_rout12(std::int32_t N, const double* A, const double* B, const double* C, double X) {
+    return product_of_coefficients<Real>(N, A, B, C, X, 0, 0);
+}
+
+// For valid indexes (0 <= M <= 20, K1 and K2 among the given components).
+template <class Real>
+tracked<Real> dll_rout(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
+                       std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    if (M < 0) {
+        return exact<Real>(0.0);
+    }
+    const tracked<Real> product = product_of_coefficients<Real>(N, A, B, C, X, K1, K2);
+    const component_quantities<Real> first = quantities_of<Real>(A[K1 - 1], B[K1 - 1], C[K1 - 1], X);
+    const component_quantities<Real> second = quantities_of<Real>(A[K2 - 1], B[K2 - 1], C[K2 - 1], X);
+    if (!first.real || !second.real || !std::isfinite(W)) {
+        return not_real<Real>();
+    }
+    tracked<Real> V1[highest_series_order + 1], V2[highest_series_order + 1];
+    series_values(first, M, V1);
+    if (K1 == K2) {
+        std::copy(V1, V1 + M + 1, V2);
+    } else {
+        series_values(second, M, V2);
+    }
+    tracked<Real> integral = exact<Real>(0.0);
+    for (std::int32_t K = 0; K <= M; ++K) {
+        tracked<Real> convolution = exact<Real>(0.0);
+        for (std::int32_t j = 0; j <= K; ++j) {
+            convolution = convolution + V1[K - j] * V2[j];
+        }
+        integral = integral + convolution / static_cast<double>(K + 1);
+    }
+    return ((integral * product) * exact<Real>(W)) * (4.0 * first.sign * second.sign);
+}
+
+}  // namespace quarrix::mathematics
