@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "quarrix/quarrix_index_rule.h"
 #include "quarrix/quarrix_limits.h"
 
 #if defined(_WIN32)
@@ -115,7 +116,7 @@ void report_index_error(const char* routine, const char* name, std::int32_t valu
 // No phase of either routine is visible outside the call, so every index
 // is checked before anything is computed.
 bool dll_rout12_indexes_valid(std::int32_t N) {
-    if (N > QUARRIX_MAX_COMPONENTS) {
+    if (quarrix_library_rout12_index_problem(N) != QUARRIX_INDEX_VALID) {
         report_index_error("DLL_ROUT12", "N", N, "at most " QUARRIX_COMPONENTS_TEXT);
         return false;
     }
@@ -123,26 +124,23 @@ bool dll_rout12_indexes_valid(std::int32_t N) {
 }
 
 bool dll_rout_indexes_valid(std::int32_t N, std::int32_t M, std::int32_t K1, std::int32_t K2) {
-    if (N > QUARRIX_MAX_COMPONENTS) {
-        report_index_error("DLL_ROUT", "N", N, "at most " QUARRIX_COMPONENTS_TEXT);
-        return false;
+    switch (quarrix_library_rout_index_problem(N, M, K1, K2)) {
+        case QUARRIX_INDEX_VALID:
+            return true;
+        case QUARRIX_TOO_MANY_COMPONENTS:
+            report_index_error("DLL_ROUT", "N", N, "at most " QUARRIX_COMPONENTS_TEXT);
+            return false;
+        case QUARRIX_K1_OUTSIDE:
+            report_index_error("DLL_ROUT", "K1", K1, "1.." QUARRIX_COMPONENTS_TEXT);
+            return false;
+        case QUARRIX_K2_OUTSIDE:
+            report_index_error("DLL_ROUT", "K2", K2, "1.." QUARRIX_COMPONENTS_TEXT);
+            return false;
+        case QUARRIX_ORDER_OUTSIDE:
+            report_index_error("DLL_ROUT", "M", M, "at most " QUARRIX_ORDER_TEXT);
+            return false;
     }
-    if (M < 0) {
-        return true;
-    }
-    if (K1 < 1 || K1 > QUARRIX_MAX_COMPONENTS) {
-        report_index_error("DLL_ROUT", "K1", K1, "1.." QUARRIX_COMPONENTS_TEXT);
-        return false;
-    }
-    if (K2 < 1 || K2 > QUARRIX_MAX_COMPONENTS) {
-        report_index_error("DLL_ROUT", "K2", K2, "1.." QUARRIX_COMPONENTS_TEXT);
-        return false;
-    }
-    if (M > QUARRIX_MAX_ORDER) {
-        report_index_error("DLL_ROUT", "M", M, "at most " QUARRIX_ORDER_TEXT);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace quarrix::dll

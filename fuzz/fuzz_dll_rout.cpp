@@ -10,15 +10,15 @@
 
 #include "fuzz_input.hpp"
 #include "quarrix/Quarrix1_3.h"
+#include "quarrix/quarrix_index_rule.h"
 #include "core/convolution/dll_rout.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quarrix::fuzz;
     Call call;
     decode(data, size, call);
-    constexpr std::int32_t last = QUARRIX_MAX_COMPONENTS;
-    const bool index_error = call.N > last || (call.M >= 0 && (call.K1 < 1 || call.K1 > last || call.K2 < 1 ||
-                                                               call.K2 > last || call.M > QUARRIX_MAX_ORDER));
+    const bool index_error =
+        quarrix_library_rout_index_problem(call.N, call.M, call.K1, call.K2) != QUARRIX_INDEX_VALID;
     double res = unwritten();
     DLL_ROUT(&call.N, call.A.get(), call.B.get(), call.C.get(), &call.W, &call.X, &call.M, &call.K1, &call.K2,
              &res);

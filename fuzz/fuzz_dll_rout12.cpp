@@ -7,12 +7,13 @@
 
 #include "fuzz_input.hpp"
 #include "quarrix/Quarrix1_2.h"
+#include "quarrix/quarrix_index_rule.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quarrix::fuzz;
     Call call;
     decode(data, size, call);
-    const bool index_error = call.N > QUARRIX_MAX_COMPONENTS;
+    const bool index_error = quarrix_library_rout12_index_problem(call.N) != QUARRIX_INDEX_VALID;
     double res = unwritten();
     DLL_ROUT12(&call.N, call.A.get(), call.B.get(), call.C.get(), &call.X, nullptr, &res);
     if (index_error != is_unwritten(res)) {

@@ -1,11 +1,9 @@
 // Double-double arithmetic: a value hi + lo with |lo| <= ulp(hi)/2, about
 // 106 significant bits from binary64 operations alone.
 //
-// The error-free transformations are Knuth's two_sum, Dekker's
-// fast_two_sum and Dekker's two_prod by Veltkamp's splitting (no fused
-// multiply-add: the same operations, and so the same bits, on every
-// processor).  They are exact in round-to-nearest without overflow and
-// without underflow; the evaluator runs in the default environment and
+// Built on the error-free transformations of core/numbers/error_free.hpp
+// (no fused multiply-add: the same bits on every processor), which are
+// exact in round-to-nearest without overflow and without underflow; the evaluator runs in the default environment and
 // charges an absolute allowance per operation for the underflow range
 // (tracked.hpp).  The relative error of each operation below, with
 // u = 2^-53, after Joldes, Muller and Popescu, "Tight and rigorous error
@@ -21,81 +19,45 @@
 
 #include <cmath>
 
-namespace quarrix::mathematics {
+#include "core/numbers/error_free.hpp"
 
-struct double_double {
-    double hi = 0.0;
-    double lo = 0.0;
-};
-
-namespace dd_detail {
-
-// s + e = a + b exactly, for any a, b.
-inline double_double two_sum(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
-    return {s, (a - (s - bb)) + (b - bb)};
-}
-
-// s + e = a + b exactly, for |a| >= |b| (or a = 0).
-inline double_double fast_two_sum(double a, double b) {
-    const double s = a + b;
-    return {s, b - (s - a)};
-}
-
-// Veltkamp's splitting: hi holds the upper 26 bits of a, a = hi + lo exactly.
-inline double_double split(double a) {
-    const double c = 134217729.0 * a;  // 2^27 + 1
-    const double hi = c - (c - a);
-    return {hi, a - hi};
-}
-
-// p + e = a b exactly (Dekker), |a|, |b| below 2^996.
-inline double_double two_prod(double a, double b) {
-    const double p = a * b;
-    const double_double as = split(a);
-    const double_double bs = split(b);
-    const double e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
-    return {p, e};
-}
-
-}  // namespace dd_detail
+namespace quarrix {
 
 inline double_double dd_from(double a) { return {a, 0.0}; }
 
 inline double_double operator-(double_double x) { return {-x.hi, -x.lo}; }
 
 inline double_double operator+(double_double x, double_double y) {
-    double_double s = dd_detail::two_sum(x.hi, y.hi);
-    const double_double t = dd_detail::two_sum(x.lo, y.lo);
-    s = dd_detail::fast_two_sum(s.hi, s.lo + t.hi);
-    return dd_detail::fast_two_sum(s.hi, s.lo + t.lo);
+    double_double s = error_free::two_sum(x.hi, y.hi);
+    const double_double t = error_free::two_sum(x.lo, y.lo);
+    s = error_free::fast_two_sum(s.hi, s.lo + t.hi);
+    return error_free::fast_two_sum(s.hi, s.lo + t.lo);
 }
 
 inline double_double operator-(double_double x, double_double y) { return x + -y; }
 
 inline double_double operator*(double_double x, double_double y) {
-    const double_double p = dd_detail::two_prod(x.hi, y.hi);
+    const double_double p = error_free::two_product(x.hi, y.hi);
     const double cross = (x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
-    return dd_detail::fast_two_sum(p.hi, p.lo + cross);
+    return error_free::fast_two_sum(p.hi, p.lo + cross);
 }
 
 inline double_double operator*(double_double x, double c) {
-    const double_double p = dd_detail::two_prod(x.hi, c);
-    return dd_detail::fast_two_sum(p.hi, p.lo + x.lo * c);
+    const double_double p = error_free::two_product(x.hi, c);
+    return error_free::fast_two_sum(p.hi, p.lo + x.lo * c);
 }
 
 inline double_double operator/(double_double x, double c) {
     const double q = x.hi / c;
-    const double_double p = dd_detail::two_prod(q, c);
+    const double_double p = error_free::two_product(q, c);
     const double r = (((x.hi - p.hi) - p.lo) + x.lo) / c;
-    return dd_detail::fast_two_sum(q, r);
+    return error_free::fast_two_sum(q, r);
 }
 
 inline double_double operator/(double_double x, double_double y) {
     const double q = x.hi / y.hi;
     const double_double r = x - y * q;
-    return dd_detail::fast_two_sum(q, r.hi / y.hi);
+    return error_free::fast_two_sum(q, r.hi / y.hi);
 }
 
 inline double_double dd_sqrt(double_double x) {
@@ -103,13 +65,22 @@ inline double_double dd_sqrt(double_double x) {
         return {std::sqrt(x.hi), 0.0};
     }
     const double s = std::sqrt(x.hi);
-    const double_double p = dd_detail::two_prod(s, s);
+    const double_double p = error_free::two_product(s, s);
     const double r = (((x.hi - p.hi) - p.lo) + x.lo) / (2.0 * s);
-    return dd_detail::fast_two_sum(s, r);
+    return error_free::fast_two_sum(s, r);
 }
 
 // Multiplication by 2^k is exact (outside the underflow range).
 inline double_double dd_ldexp(double_double x, int k) { return {std::ldexp(x.hi, k), std::ldexp(x.lo, k)}; }
+
+}  // namespace quarrix
+
+namespace quarrix::mathematics {
+
+using quarrix::dd_from;
+using quarrix::dd_ldexp;
+using quarrix::dd_sqrt;
+using quarrix::double_double;
 
 }  // namespace quarrix::mathematics
 

@@ -4,6 +4,8 @@
 // round to nearest and kept subnormals) and gives the caller's back.
 #include "quarrix/quarrix_math.h"
 
+#include "quarrix/quarrix_index_rule.h"
+
 #include <algorithm>
 
 #include "floating_point_scope.hpp"
@@ -18,24 +20,10 @@
 
 namespace {
 
-int rout12_status(int32_t n) {
-    return n > quarrix::max_components ? QUARRIX_MATH_TOO_MANY_COMPONENTS : QUARRIX_MATH_OK;
-}
+int rout12_status(int32_t n) { return quarrix_library_rout12_index_problem(n); }
 
 int rout_status(int32_t n, int32_t m, int32_t k1, int32_t k2) {
-    if (n > quarrix::max_components) {
-        return QUARRIX_MATH_TOO_MANY_COMPONENTS;
-    }
-    if (m > quarrix::max_order) {
-        return QUARRIX_MATH_ORDER_OUTSIDE;
-    }
-    if (m >= 0 && (k1 < 1 || k1 > quarrix::max_components)) {
-        return QUARRIX_MATH_K1_OUTSIDE;
-    }
-    if (m >= 0 && (k2 < 1 || k2 > quarrix::max_components)) {
-        return QUARRIX_MATH_K2_OUTSIDE;
-    }
-    return QUARRIX_MATH_OK;
+    return quarrix_library_rout_index_problem(n, m, k1, k2);
 }
 
 void write(const quarrix::mathematics::result& r, quarrix_math_result* out) {

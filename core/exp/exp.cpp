@@ -45,6 +45,7 @@
 // No long double and no x87: the same bits with or without hardware FMA,
 // on 32-bit and 64-bit targets alike.
 #include "core/exp/exp.hpp"
+#include "core/numbers/error_free.hpp"
 
 #include "core/variants/variants.hpp"
 
@@ -79,40 +80,9 @@ double power_of_two(int e) {
 
 // ---------------------------------------------------------- double-double
 
-struct double_double {
-    double hi;
-    double lo;
-};
-
-// a + b exactly as hi + lo (Knuth).
-double_double two_sum(double a, double b) {
-    const double s = a + b;
-    const double b_virtual = s - a;
-    const double a_virtual = s - b_virtual;
-    return {s, (a - a_virtual) + (b - b_virtual)};
-}
-
-// a + b exactly as hi + lo, given |a| >= |b| or a = 0 (Dekker).
-double_double fast_two_sum(double a, double b) {
-    const double s = a + b;
-    return {s, b - (s - a)};
-}
-
-// a = hi + lo with both halves of 26 bits or fewer (Veltkamp).
-double_double split(double a) {
-    const double c = 134217729.0 * a;  // 2^27 + 1
-    const double hi = c - (c - a);
-    return {hi, a - hi};
-}
-
-// a b exactly as hi + lo without a fused multiply-add (Dekker).
-double_double two_product(double a, double b) {
-    const double p = a * b;
-    const double_double as = split(a);
-    const double_double bs = split(b);
-    const double error = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
-    return {p, error};
-}
+using error_free::fast_two_sum;
+using error_free::two_product;
+using error_free::two_sum;
 
 double_double multiply(double_double a, double_double b) {
     const double_double p = two_product(a.hi, b.hi);

@@ -8,7 +8,21 @@
  *   DLL_ROUT12: N at most QUARRIX_MAX_COMPONENTS.
  *   DLL_ROUT:   the same, M in -1..QUARRIX_MAX_ORDER, and for M >= 0 K1
  *               and K2 among the components given (1..N); M = -1 reads
- *               neither, so any K1 and K2 go with it. */
+ *               neither, so any K1 and K2 go with it.
+ *
+ * Beside it the libraries' own rule, the one every library applies (the
+ * routine libraries, which then leave RES unwritten, and Quarrix_math,
+ * which returns the problem's number as its status): only what would
+ * index outside the arrays.
+ *
+ *   DLL_ROUT12: N at most QUARRIX_MAX_COMPONENTS.
+ *   DLL_ROUT:   the same; and for M >= 0, K1 and K2 in
+ *               1..QUARRIX_MAX_COMPONENTS and M at most QUARRIX_MAX_ORDER.
+ *               Any M < 0 is an empty sum (RES = 0).
+ *
+ * A call that breaks several rules gets the first problem in the order
+ * the routine's phases would meet them: N (the product), then K1 and K2
+ * (the first series order), then M (order QUARRIX_MAX_ORDER + 1). */
 #ifndef QUARRIX_INDEX_RULE_H
 #define QUARRIX_INDEX_RULE_H
 
@@ -47,6 +61,30 @@ static inline enum quarrix_index_problem quarrix_rout_index_problem(int32_t n, i
     }
     if (k2 < 1 || k2 > n) {
         return QUARRIX_K2_OUTSIDE;
+    }
+    return QUARRIX_INDEX_VALID;
+}
+
+static inline enum quarrix_index_problem quarrix_library_rout12_index_problem(int32_t n) {
+    return n > QUARRIX_MAX_COMPONENTS ? QUARRIX_TOO_MANY_COMPONENTS : QUARRIX_INDEX_VALID;
+}
+
+static inline enum quarrix_index_problem quarrix_library_rout_index_problem(int32_t n, int32_t m, int32_t k1,
+                                                                            int32_t k2) {
+    if (n > QUARRIX_MAX_COMPONENTS) {
+        return QUARRIX_TOO_MANY_COMPONENTS;
+    }
+    if (m < 0) {
+        return QUARRIX_INDEX_VALID;
+    }
+    if (k1 < 1 || k1 > QUARRIX_MAX_COMPONENTS) {
+        return QUARRIX_K1_OUTSIDE;
+    }
+    if (k2 < 1 || k2 > QUARRIX_MAX_COMPONENTS) {
+        return QUARRIX_K2_OUTSIDE;
+    }
+    if (m > QUARRIX_MAX_ORDER) {
+        return QUARRIX_ORDER_OUTSIDE;
     }
     return QUARRIX_INDEX_VALID;
 }

@@ -28,19 +28,22 @@
 
 #include <stdint.h>
 
+#include "quarrix/quarrix_index_rule.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define QUARRIX_MATH_TARGET_BOUND 1e-14
 
-enum quarrix_math_status {
-    QUARRIX_MATH_OK = 0,
-    QUARRIX_MATH_TOO_MANY_COMPONENTS = 1, /* N above 101 */
-    QUARRIX_MATH_ORDER_OUTSIDE = 2,       /* M above 20 */
-    QUARRIX_MATH_K1_OUTSIDE = 3,          /* M >= 0 and K1 outside 1..101 */
-    QUARRIX_MATH_K2_OUTSIDE = 4           /* M >= 0 and K2 outside 1..101 */
-};
+/* The status of a call: 0, or the problem of the libraries' index rule
+ * (enum quarrix_index_problem, quarrix_index_rule.h), whose order decides
+ * which one a call that breaks several gets: N, then K1, K2, then M. */
+#define QUARRIX_MATH_OK QUARRIX_INDEX_VALID
+#define QUARRIX_MATH_TOO_MANY_COMPONENTS QUARRIX_TOO_MANY_COMPONENTS /* N above 101 */
+#define QUARRIX_MATH_ORDER_OUTSIDE QUARRIX_ORDER_OUTSIDE             /* M >= 0 and M above 20 */
+#define QUARRIX_MATH_K1_OUTSIDE QUARRIX_K1_OUTSIDE                   /* M >= 0 and K1 outside 1..101 */
+#define QUARRIX_MATH_K2_OUTSIDE QUARRIX_K2_OUTSIDE                   /* M >= 0 and K2 outside 1..101 */
 
 /* The value, its bound, and the precision that gave it: 106 bits
  * (double-double) or 256 (the wide evaluation, where 106 fell short). */

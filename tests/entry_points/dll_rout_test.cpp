@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -138,21 +137,6 @@ TEST_F(DllRout, IndexErrorsLeaveResUntouched) {
         EXPECT_NE(err.find(c.named), std::string::npos) << err;
     }
     EXPECT_TRUE(std::isfinite(call(3, 1.0, 0.8, 2, 1, 2))) << "the library still works";
-}
-
-TEST_F(DllRout, TimeOfOneCall) {
-    for (int32_t m : {5, 10, 20}) {
-        const auto start = std::chrono::steady_clock::now();
-        int calls = 0;
-        double res = 0.0;
-        do {
-            res += call(3, 1.0, 0.8, m, 1, 2);
-            ++calls;
-        } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("DLL_ROUT N = 3, M = %d: %.3g ms per call (%d calls)\n", m, 1e3 * seconds / calls, calls);
-        EXPECT_TRUE(std::isfinite(res));
-    }
 }
 
 }  // namespace

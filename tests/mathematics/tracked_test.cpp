@@ -33,7 +33,7 @@ double_double random_dd(std::mt19937_64& rng) {
     std::uniform_int_distribution<int> exponent(-40, 40);
     const double hi = std::ldexp(mantissa(rng), exponent(rng)) * (rng() & 1 ? -1.0 : 1.0);
     const double lo = std::ldexp(mantissa(rng) - 1.5, std::ilogb(hi) - 54);
-    return dd_detail::fast_two_sum(hi, lo);
+    return quarrix::error_free::fast_two_sum(hi, lo);
 }
 
 struct operation_case {
