@@ -31,7 +31,8 @@
 
 namespace quarrix::mathematics {
 
-// sqrt(2 pi) as binary64 pieces, exact to 2^-220 relative.
+// sqrt(2 pi) as binary64 pieces whose sum is within 1.15 x 2^-220 of it
+// (relative; the last piece is the remainder rounded to binary64).
 inline constexpr double sqrt_two_pi_pieces[4] = {0x1.40d931ff62706p+1, -0x1.a6a0d6f814637p-53,
                                                  -0x1.311d073060acep-107, 0x1.6000b50dc2f41p-164};
 
@@ -111,7 +112,7 @@ inline constexpr int rescale_exponent = 600;
 // recurrence would pass its limit): OUT then holds infinite bounds.
 template <class Real>
 bool scaled_bessel_values(const tracked<Real>& z, std::int32_t top, tracked<Real>* out) {
-    const tracked<Real> sqrt_two_pi = constant<Real>(sqrt_two_pi_pieces, 0x1p-220);
+    const tracked<Real> sqrt_two_pi = constant<Real>(sqrt_two_pi_pieces, 0x1p-219);
     const double mz = magnitude(z);
     if (!std::isfinite(mz) || !std::isfinite(z.error) || mz > bessel_argument_limit) {
         for (std::int32_t nu = 0; nu <= top; ++nu) {

@@ -1,8 +1,8 @@
 // The wide precision of the evaluator: 256-bit binary floating point
 // (Boost.Multiprecision's cpp_bin_float, header-only), for the calls whose
 // double-double bound is above the target.  Each operation is rounded to
-// nearest, within half a unit in 2^-255 of its exact value; the units below
-// charge eight times that.
+// nearest, within half a unit in 2^-255 (2^-256 relative) of its exact value;
+// the units below charge sixteen times that.
 #pragma once
 
 #include <boost/multiprecision/cpp_bin_float.hpp>

@@ -52,7 +52,7 @@ bool quick_path_fma(double x, double& result);  // only where the processor has 
 bool double_double_path(double x, double& result);
 
 // The reduction and the quick path's rounding test as constants, for the
-// same quick path evaluated in vector lanes (core/coefficients/coefficients_lanes.hpp).
+// same quick path evaluated in vector lanes (core/exp/exp_lanes.hpp).
 struct quick_path_constants {
     const double (*table)[2];  // 2^(j/256) = table[j][0] + table[j][1]
     double inv_ln2_256;

@@ -1,6 +1,6 @@
 // The fast evaluation against the literal one, bit for bit, in every
-// variant (the scalar tables, SSE2 lanes, AVX2 lanes where the processor
-// has them, and the one the export dispatches to): the series tables of
+// variant (the scalar tables, SSE2 lanes, AVX2 and AVX-512 lanes where the
+// processor has them, and the one the export dispatches to): the series tables of
 // single components, and whole DLL_ROUT calls over seeded random inputs
 // that cover both Bessel paths (Z below, above and exactly at 10), K1 = K2,
 // K1 > N, signed zeros and non-finite values.  DLL_ROUT results, NaNs

@@ -3,7 +3,7 @@
 // Windows builds under Wine), once per instruction set forced through
 // QUARRIX_ISA:
 //   - DLL_ROUT's fast path in each series variant this processor can run
-//     (scalar tables, SSE2 lanes, AVX2 lanes) and as dispatched, against
+//     (scalar tables, SSE2, AVX2 and AVX-512 lanes) and as dispatched, against
 //     dll_rout_literal, over seeded random calls with M up to 20 (both
 //     Bessel paths, Z exactly 10, special values);
 //   - DLL_ROUT12 in lanes against the scalar product (both exponentials);

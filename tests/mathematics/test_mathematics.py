@@ -4,7 +4,7 @@ package) against an independent evaluation of the same formulas in mpmath
 hard calls the value must be within 1e-14 relative and within its own
 bound.  Then: the bound holds on a random sweep against the 100-digit
 reference, out-of-domain and index errors, the _many forms, and the verdicts
-of quarrix-eval --error that the evaluator now decides."""
+of quarrix-eval --error, which the evaluator decides."""
 import math
 import multiprocessing
 import os
