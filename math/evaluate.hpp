@@ -36,6 +36,7 @@ namespace quarrix::mathematics {
 inline constexpr std::int32_t highest_series_order = series_weight_orders - 1;
 inline constexpr std::int32_t highest_sum_order = series_weight_sums;
 inline constexpr std::int32_t highest_bessel_order = highest_sum_order - 1;
+static_assert(highest_bessel_order <= highest_expansion_order);
 
 template <class Real>
 struct component_quantities {
@@ -122,8 +123,14 @@ void series_values(const component_quantities<Real>& q, std::int32_t M, tracked<
 
 template <class Real>
 tracked<Real> not_real() {
-    return {precision<Real>::from_double(std::nan("")), tracked_detail::infinite};
+    return unbounded_value<Real>();
 }
+
+// A singled-out component needs C > 0: at C = 0, u = 0 and r = sqrt(A/C)
+// is infinite, and V(i) = u^-i sum E(i, NN) u^NN G(NN) has no value (its
+// limit as C -> 0+ exists for some orders, 0 at M = 0 among them, but is
+// not what these formulas evaluate): NaN for every M >= 0, one rule.
+inline bool has_a_series(double C) { return C != 0.0; }
 
 // The product of the coefficients of components 1..N except SKIP1, SKIP2.
 template <class Real>
@@ -158,7 +165,7 @@ tracked<Real> dll_rout(std::int32_t N, const double* A, const double* B, const d
     const tracked<Real> product = product_of_coefficients<Real>(N, A, B, C, X, K1, K2);
     const component_quantities<Real> first = quantities_of<Real>(A[K1 - 1], B[K1 - 1], C[K1 - 1], X);
     const component_quantities<Real> second = quantities_of<Real>(A[K2 - 1], B[K2 - 1], C[K2 - 1], X);
-    if (!first.real || !second.real || !std::isfinite(W)) {
+    if (!first.real || !second.real || !std::isfinite(W) || !has_a_series(C[K1 - 1]) || !has_a_series(C[K2 - 1])) {
         return not_real<Real>();
     }
     tracked<Real> V1[highest_series_order + 1], V2[highest_series_order + 1];

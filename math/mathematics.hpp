@@ -1,15 +1,21 @@
 // The evaluator of the mathematics of DLL_ROUT12 and DLL_ROUT: the value
 // of the formulas with exact Bessel functions and exact constants, as
-// binary64, with a bound on its relative error.
+// binary64, with a bound on its relative error, and whether that binary64
+// is proven to be the exact value correctly rounded (to nearest, ties to
+// even).
 //
 // Each call is evaluated in double-double first; where the bound is above
-// target_relative_bound (mathematics_limits.hpp) it is evaluated again in 256-bit
-// arithmetic, and the tighter of the two is returned.  A bound above the
-// target after both says that the value cannot be settled to it (a result
-// near zero against its terms, an argument out of reach); an infinite bound
-// says that not even its magnitude is known.  Out of the domain (A < 0,
-// C < 0, B = 0, X <= 0, or not finite) the mathematics has no real value:
-// NaN with an infinite bound.
+// target_relative_bound (mathematics_limits.hpp), or where it leaves a
+// rounding boundary of binary64 inside the interval it spans, it is
+// evaluated again in 256-bit arithmetic (Ziv's strategy, with 256 bits as
+// its cap) and the better of the two is returned: the one that decides the
+// rounding, else the tighter bound.  A bound above the target after both
+// says that the value cannot be settled to it (a result near zero against
+// its terms); where even the magnitude is unknown (an argument out of
+// reach, Z above bessel_argument_limit) the value is NaN and the bound
+// infinite.  Out of the domain (A < 0, C < 0, B = 0, X <= 0, or not finite)
+// the mathematics has no real value: NaN with an infinite bound.  A value
+// beyond binary64's range is the infinity it rounds to, its bound infinite.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,9 @@ struct result {
     double value = 0.0;
     double bound = 0.0;     // relative, never below the true error
     std::int32_t bits = 0;  // 106 (double-double) or 256: the precision that gave the value
+    // Proven: every number the bound allows rounds to value (exact
+    // results, zeros, included).
+    bool correctly_rounded = false;
 };
 
 // Valid indexes only (N <= 101).

@@ -32,7 +32,37 @@ void write(const quarrix::mathematics::result& r, quarrix_math_result* out) {
     out->bits = r.bits;
 }
 
+void write_certified(const quarrix::mathematics::result& r, quarrix_math_certified_result* out) {
+    out->value = r.value;
+    out->bound = r.bound;
+    out->bits = r.bits;
+    out->correctly_rounded = r.correctly_rounded ? 1 : 0;
+}
+
 }  // namespace
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout12(int32_t n, const double* a, const double* b,
+                                                                   const double* c, double x,
+                                                                   quarrix_math_certified_result* out) {
+    const int status = rout12_status(n);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix::dll::floating_point_scope scope;
+        write_certified(quarrix::mathematics::evaluate_dll_rout12(n, a, b, c, x), out);
+    }
+    return status;
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout(int32_t n, const double* a, const double* b,
+                                                                 const double* c, double w, double x, int32_t m,
+                                                                 int32_t k1, int32_t k2,
+                                                                 quarrix_math_certified_result* out) {
+    const int status = rout_status(n, m, k1, k2);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix::dll::floating_point_scope scope;
+        write_certified(quarrix::mathematics::evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2), out);
+    }
+    return status;
+}
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_evaluate_dll_rout12(int32_t n, const double* a, const double* b,
                                                                     const double* c, double x,

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "math/mathematics_limits.hpp"
 #include "math/tracked.hpp"
@@ -44,38 +45,62 @@ inline double ratio_bound(double k, double z) {
     return z / (h + std::sqrt(h * h + z * z));
 }
 
-// r_{K-1} = I_K / I_{K-1} from the bracket [0, q_D] carried down from
-// depth D to K; the value's bound is the bracket's half-width.  An
-// infinite bound when even depth bessel_start_limit does not close it.
+// The same bound divided by z, which stays near 1/(2k + 1) however small
+// z is; it falls as z grows.
+inline double scaled_ratio_bound(double k, double z) {
+    const double h = k + 0.5;
+    return 1.0 / (h + std::sqrt(h * h + z * z));
+}
+
+// r_{K-1} = I_K / I_{K-1}, carried as rho = r / z, which obeys
+//   rho_{k-1} = 1 / (2k + z^2 rho_k)
+// (the recurrence divided by z I_k): no quotient by z, so the bracket
+// stays representable for every z, 2^-1074 included.  The map is
+// decreasing and contracting (its slope is -r_{k-1}^2), so the bracket
+// [0, q_D / z] at depth D closes around rho_{K-1}; its midpoint, times z,
+// starts the recurrence, and its half-width enters the bound.  A relative
+// error d of z^2 moves each step's denominator by at most d of itself
+// besides what rho_k brings, so rho_{K-1} moves by at most (D - K + 1) d
+// of itself.  An infinite bound when even depth bessel_start_limit does
+// not close the bracket.
 template <class Real>
-tracked<Real> start_ratio(std::int32_t K, double z, const tracked<Real>& inverse_z) {
+tracked<Real> start_ratio(std::int32_t K, const tracked<Real>& z) {
+    const double mz = magnitude(z);
+    const double z_relative = relative_error(z);
+    const double z_low = mz * (1.0 - 2.0 * z_relative) * (1.0 - 0x1p-50);  // below the exact z
+    const tracked<Real> z_square = z * z;
+    const Real square = precision<Real>::ldexp(z_square.value, static_cast<int>(std::clamp<std::int64_t>(
+                                                                    z_square.exponent, -tracked_detail::shift_limit,
+                                                                    tracked_detail::shift_limit)));
     const double wanted = std::log(precision<Real>::truncation);
-    const double depth = std::ceil(std::sqrt(static_cast<double>(K) * K + 2.0 * z * -wanted)) + 8.0;
-    for (double D = std::min(depth, static_cast<double>(bessel_start_limit));; D = std::min(2.0 * D, static_cast<double>(bessel_start_limit))) {
-        const Real twice_inverse_z = precision<Real>::times(inverse_z.value, 2.0);
+    const double depth = std::ceil(std::sqrt(static_cast<double>(K) * K + 2.0 * mz * -wanted)) + 8.0;
+    const Real one = precision<Real>::from_double(1.0);
+    for (double D = std::min(depth, static_cast<double>(bessel_start_limit));;
+         D = std::min(2.0 * D, static_cast<double>(bessel_start_limit))) {
         Real low = precision<Real>::from_double(0.0);
-        Real high = precision<Real>::from_double(ratio_bound(D, z));
-        const Real one = precision<Real>::from_double(1.0);
+        Real high = precision<Real>::from_double(scaled_ratio_bound(D, std::max(z_low, 0.0)));
         for (std::int32_t k = static_cast<std::int32_t>(D); k >= K; --k) {
-            const Real step = precision<Real>::times(twice_inverse_z, static_cast<double>(k));
-            const Real next_low = one / (step + high);   // the map is decreasing: the ends swap
-            high = one / (step + low);
+            const Real step = precision<Real>::from_double(2.0 * static_cast<double>(k));
+            const Real next_low = one / (step + square * high);  // the map is decreasing: the ends swap
+            high = one / (step + square * low);
             low = next_low;
         }
         const double width = precision<Real>::to_double(high - low);
         const double middle_magnitude = precision<Real>::to_double(high);
-        if (width <= precision<Real>::truncation * middle_magnitude || D >= bessel_start_limit) {
-            tracked<Real> ratio{precision<Real>::divided(low + high, 2.0), 0.0};
-            // The map contracts, so each step's rounding (a quotient and a
-            // sum, relative) and 1/z's error stay of their own size at the
-            // end: a generous allowance of 16 units per step plus the error
-            // of 1/z times the steps' sensitivity, below (D - K + 1) z^-1 e.
+        const bool closed = width <= precision<Real>::truncation * middle_magnitude;
+        if (closed || D >= bessel_start_limit) {
+            // Each step's rounding (a product, a sum and a quotient, all of
+            // positive values, relative) stays of its own size through the
+            // contracting map: a generous 16 units per step; z^2 underflowing
+            // to 0 for z below 2^-537 moves rho by less than 2^-1074.
             const double steps = D - static_cast<double>(K) + 1.0;
             const double rounding = 16.0 * steps * precision<Real>::div_unit * middle_magnitude;
-            const double from_z = steps * D * 2.0 * inverse_z.error * middle_magnitude;
-            const bool closed = width <= precision<Real>::truncation * middle_magnitude;
-            ratio.error = closed ? tracked_detail::bound(width / 2.0 + rounding + from_z) : tracked_detail::infinite;
-            return ratio;
+            const double drift = steps * relative_error(z_square);
+            const double from_z = drift * 1.01 * middle_magnitude;
+            const double error = closed && drift < 0.01
+                                     ? tracked_detail::bound(width / 2.0 + rounding + from_z + 0x1p-1074)
+                                     : tracked_detail::infinite;
+            return z * with_error<Real>(precision<Real>::divided(low + high, 2.0), error);
         }
     }
 }
@@ -103,50 +128,148 @@ inline std::int32_t start_order(std::int32_t top, double z, double truncation) {
     return static_cast<std::int32_t>(std::min(high, static_cast<double>(bessel_start_limit)));
 }
 
-inline constexpr int rescale_exponent = 600;
+// The large-argument expansion, from the integral
+//   e^-x I_nu(x) = (x/2)^nu / (sqrt(pi) Gamma(nu + 1/2)) int_0^2 (s (2 - s))^a e^-xs ds,  a = nu - 1/2,
+// with (1 - s/2)^a = sum_{k<N} c_k (s/2)^k + R_N, c_k = (-1)^k binom(a, k):
+//   S_nu(x) = x^-1/2 (sum_{k<N} t_k + rest),  t_k = t_{k-1} ((2k - 1)^2 - 4 nu^2) / (8k x),  t_0 = 1.
+// For N > a the c_k with k >= N share one sign, so R_N(w) / w^N rises on
+// [0, 1] and |R_N(w)| <= w^N |R_N(1)| = w^N |P_N(1)| (P_N the partial sum;
+// (1 - 1)^a = 0); the polynomial's integral over [2, inf), which the
+// terms t_k include, is at most C_N 2^-N Gamma(a + N + 1) (2/x)^(a+N+1) e^-x
+// (C_N the sum of |c_k|, s/2 >= 1 there, e^-xs <= e^-x e^-xs/2).  Relative
+// to the leading term:
+//   |rest| <= (nu + 1/2)_N x^-N (|P_N(1)| 2^-N + C_N 2^(a+1) e^-x).
+struct expansion_length {
+    std::int32_t terms = 0;  // 0: no N up to the limit meets the target
+    double remainder = 0.0;  // the bound on |rest|
+};
+
+inline constexpr std::int32_t expansion_term_limit = 160;
+
+// The fewest terms N > nu - 1/2 whose remainder bound at X_LOW (at most
+// the exact argument; the bound falls as x grows) meets TARGET.
+inline expansion_length expansion_terms(std::int32_t nu, double x_low, double target) {
+    const double a = static_cast<double>(nu) - 0.5;
+    double c = 1.0, partial = 0.0, absolute = 0.0;  // c_k, P_N(1), C_N
+    const double log_target = std::log(target);
+    expansion_length best;
+    for (std::int32_t N = 1; N <= expansion_term_limit; ++N) {
+        const std::int32_t k = N - 1;
+        if (k > 0) {
+            c = c * (static_cast<double>(k - 1) - a) / static_cast<double>(k);
+        }
+        partial += c;
+        absolute += std::fabs(c);
+        if (static_cast<double>(N) <= a) {
+            continue;
+        }
+        // |P_N(1)| as computed plus what N roundings of partial sums of
+        // size at most C_N can have taken away, and C_N rounded up alike.
+        const double margin = 4.0 * static_cast<double>(N) * 0x1p-53 * absolute;
+        const double p_bound = std::fabs(partial) + margin + 0x1p-1000;
+        const double c_bound = absolute * (1.0 + margin);
+        const double first = std::log(p_bound) - static_cast<double>(N) * std::log(2.0);
+        const double second = std::log(c_bound) + (a + 1.0) * std::log(2.0) - x_low;
+        const double larger = std::max(first, second);
+        const double log_sum = larger + std::log1p(std::exp(std::min(first, second) - larger));
+        const double log_pochhammer = std::lgamma(a + 1.0 + N) - std::lgamma(a + 1.0);
+        // lgamma and the logarithms are good to far better than 1e-6 here.
+        const double log_rest = log_pochhammer - static_cast<double>(N) * std::log(x_low) + log_sum + 1e-6;
+        if (log_rest <= log_target) {
+            return {N, log_rest < -700.0 ? 0x1p-1000 : std::exp(log_rest)};
+        }
+    }
+    return best;
+}
 
 }  // namespace bessel_detail
 
+// S_nu(z), nu = 0..TOP, by the large-argument expansion, where for every
+// order a number of terms up to expansion_term_limit meets the precision's
+// truncation target; false (OUT untouched) where one does not.  Its cost
+// does not grow with z, and it reaches every z, beyond binary64's range
+// too (the kept-apart exponent).
+template <class Real>
+bool expanded_scaled_bessel_values(const tracked<Real>& z, std::int32_t top, tracked<Real>* out) {
+    const double mz = magnitude(z);
+    if (!(mz >= asymptotic_switch) || top > highest_expansion_order) {
+        return false;
+    }
+    const double relative = relative_error(z);
+    const double z_low = std::min(mz, std::numeric_limits<double>::max()) * (1.0 - 2.0 * relative) * (1.0 - 0x1p-50);
+    bessel_detail::expansion_length lengths[highest_expansion_order + 1];
+    for (std::int32_t nu = 0; nu <= top; ++nu) {
+        lengths[nu] = bessel_detail::expansion_terms(nu, z_low, precision<Real>::truncation);
+        if (lengths[nu].terms == 0) {
+            return false;
+        }
+    }
+    const tracked<Real> inverse_z = exact<Real>(1.0) / z;
+    const tracked<Real> root = sqrt(inverse_z);
+    for (std::int32_t nu = 0; nu <= top; ++nu) {
+        tracked<Real> term = exact<Real>(1.0);
+        tracked<Real> sum = term;
+        const double four_nu_squared = 4.0 * static_cast<double>(nu) * static_cast<double>(nu);
+        for (std::int32_t k = 1; k < lengths[nu].terms; ++k) {
+            const double odd = static_cast<double>(2 * k - 1);
+            term = ((term * (odd * odd - four_nu_squared)) / (8.0 * static_cast<double>(k))) * inverse_z;
+            sum = sum + term;
+        }
+        out[nu] = root * (sum + with_error<Real>(precision<Real>::from_double(0.0), lengths[nu].remainder));
+    }
+    return true;
+}
+
 // OUT[nu] = sqrt(2 pi) e^-z I_nu(z) for nu = 0..TOP, z >= 0 with its bound.
 // Returns false when z is out of reach (not finite, or so large that the
-// recurrence would pass its limit): OUT then holds infinite bounds.
+// recurrence would pass its limit): OUT then holds unbounded values.
 template <class Real>
 bool scaled_bessel_values(const tracked<Real>& z, std::int32_t top, tracked<Real>* out) {
     const tracked<Real> sqrt_two_pi = constant<Real>(sqrt_two_pi_pieces, 0x1p-219);
-    const double mz = magnitude(z);
-    if (!std::isfinite(mz) || !std::isfinite(z.error) || mz > bessel_argument_limit) {
-        for (std::int32_t nu = 0; nu <= top; ++nu) {
-            out[nu] = {z.value, tracked_detail::infinite};
-        }
+    if (unbounded(z) || !std::isfinite(tracked_detail::scaled_magnitude(z))) {
+        std::fill(out, out + top + 1, unbounded_value<Real>());
         return false;
     }
-    if (mz <= z.error) {
-        // z within its bound of 0: sqrt(2 pi) e^-z I_0(z) moves by at most
-        // sqrt(2 pi) z and e^-z I_nu(z) <= z/2 for nu >= 1 (0 <= z <= 1).
-        if (exact_zero(z)) {
-            out[0] = sqrt_two_pi;
-            for (std::int32_t nu = 1; nu <= top; ++nu) {
-                out[nu] = exact<Real>(0.0);
-            }
-            return true;
-        }
-        const double spread = 2.6 * (mz + z.error);
-        out[0] = {sqrt_two_pi.value, tracked_detail::bound(sqrt_two_pi.error + spread)};
-        for (std::int32_t nu = 1; nu <= top; ++nu) {
-            out[nu] = {precision<Real>::from_double(0.0), tracked_detail::bound(spread)};
-        }
+    if (exact_zero(z)) {
+        out[0] = sqrt_two_pi;
+        std::fill(out + 1, out + top + 1, exact<Real>(0.0));
         return true;
+    }
+    if (!(relative_error(z) < 0.5)) {
+        // z within its bound of 0 (or near it), and then below 1:
+        // sqrt(2 pi) e^-z I_0(z) moves by at most sqrt(2 pi) z from its
+        // value at 0 and e^-z I_nu(z) <= z/2 for nu >= 1.
+        const tracked<Real> spread{precision<Real>::from_double(0.0),
+                                   tracked_detail::bound(2.6 * (tracked_detail::scaled_magnitude(z) + z.error)),
+                                   z.exponent};
+        if (!(magnitude(z) + absolute_error(z) <= 1.0)) {
+            std::fill(out, out + top + 1, unbounded_value<Real>());
+            return false;
+        }
+        out[0] = sqrt_two_pi + spread;
+        std::fill(out + 1, out + top + 1, spread);
+        return true;
+    }
+    if (expanded_scaled_bessel_values(z, top, out)) {
+        return true;
+    }
+    const double mz = magnitude(z);
+    if (!(mz <= bessel_argument_limit)) {
+        std::fill(out, out + top + 1, unbounded_value<Real>());
+        return false;
     }
     const tracked<Real> inverse_z = exact<Real>(1.0) / z;
     for (std::int32_t start = bessel_detail::start_order(top, mz, precision<Real>::truncation);;
          start = std::min(2 * start, bessel_start_limit)) {
-        tracked<Real> current = exact<Real>(1.0);                                     // ~ I_{K-1}
-        tracked<Real> upper = bessel_detail::start_ratio(start, mz, inverse_z);        // ~ I_K
-        if (!std::isfinite(upper.error)) {
+        // Values on one common scale, which the kept-apart exponent carries:
+        // nothing overflows however far the recurrence grows.
+        tracked<Real> current = exact<Real>(1.0);                       // ~ I_{K-1}
+        tracked<Real> upper = bessel_detail::start_ratio(start, z);     // ~ I_K
+        if (unbounded(upper)) {
             break;
         }
-        tracked<Real> top_value = upper;  // I_K on the current scale, for the tail
-        tracked<Real> neumann = upper;    // sum of I_k, k = 1..K
+        const tracked<Real> top_value = upper;  // I_K, for the tail
+        tracked<Real> neumann = upper;          // sum of I_k, k = 1..K
         for (std::int32_t k = start - 1; k >= 1; --k) {
             if (k <= top) {
                 out[k] = current;
@@ -155,37 +278,27 @@ bool scaled_bessel_values(const tracked<Real>& z, std::int32_t top, tracked<Real
             const tracked<Real> lower = (current * inverse_z) * (2.0 * static_cast<double>(k)) + upper;
             upper = current;
             current = lower;
-            if (magnitude(current) > std::ldexp(1.0, bessel_detail::rescale_exponent)) {
-                const int down = -bessel_detail::rescale_exponent;
-                current = scaled_by_power_of_two(current, down);
-                upper = scaled_by_power_of_two(upper, down);
-                neumann = scaled_by_power_of_two(neumann, down);
-                top_value = scaled_by_power_of_two(top_value, down);
-                for (std::int32_t nu = k; nu <= top; ++nu) {
-                    out[nu] = scaled_by_power_of_two(out[nu], down);
-                }
-            }
         }
         out[0] = current;  // ~ I_0
-        const double q = bessel_detail::ratio_bound(static_cast<double>(start), mz + z.error);
-        const double tail = (magnitude(top_value) + top_value.error) * q / (1.0 - q);
         tracked<Real> total = out[0] + neumann * 2.0;  // ~ e^z
-        const bool settled = tail <= precision<Real>::truncation * magnitude(total);
+        // The orders above K are missing from the sum: at most
+        // I_K q_K / (1 - q_K) of them, relative to the sum below.
+        const double q = bessel_detail::ratio_bound(static_cast<double>(start), mz + absolute_error(z));
+        const double tail = magnitude_ratio(top_value, total) * q / (1.0 - q);
+        const bool settled = tail <= precision<Real>::truncation;
         if (!settled && start < bessel_start_limit) {
             continue;
         }
-        // The orders above K are missing from the sum: the true sum lies in
-        // [total, total + 2 tail].
-        total.error = settled ? tracked_detail::bound(total.error + 2.0 * tail) : tracked_detail::infinite;
+        // The true sum lies in [total, total (1 + 2 tail)].
+        total.error = settled ? tracked_detail::bound(total.error + 2.0 * tail * tracked_detail::scaled_magnitude(total))
+                              : tracked_detail::infinite;
         const tracked<Real> factor = sqrt_two_pi / total;
         for (std::int32_t nu = 0; nu <= top; ++nu) {
             out[nu] = out[nu] * factor;
         }
         return settled;
     }
-    for (std::int32_t nu = 0; nu <= top; ++nu) {
-        out[nu] = {z.value, tracked_detail::infinite};
-    }
+    std::fill(out, out + top + 1, unbounded_value<Real>());
     return false;
 }
 

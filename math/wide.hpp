@@ -1,8 +1,10 @@
 // The wide precision of the evaluator: 256-bit binary floating point
 // (Boost.Multiprecision's cpp_bin_float, header-only), for the calls whose
-// double-double bound is above the target.  Each operation is rounded to
-// nearest, within half a unit in 2^-255 (2^-256 relative) of its exact value;
-// the units below charge sixteen times that.
+// double-double bound is above the target or does not decide the rounding
+// to binary64.  More bits would buy nothing: the series weights and
+// sqrt(2 pi) are stored to 2^-200 and 2^-219.  Each operation is rounded to nearest, within
+// half a unit in 2^-(Bits-1) (2^-Bits relative) of its exact value; the
+// units below charge sixteen times that.
 #pragma once
 
 #include <boost/multiprecision/cpp_bin_float.hpp>
@@ -11,28 +13,37 @@
 
 namespace quarrix::mathematics {
 
-using wide_real = boost::multiprecision::number<
-    boost::multiprecision::cpp_bin_float<256, boost::multiprecision::digit_base_2>, boost::multiprecision::et_off>;
+template <unsigned Bits>
+using wide_real_of = boost::multiprecision::number<
+    boost::multiprecision::cpp_bin_float<Bits, boost::multiprecision::digit_base_2>, boost::multiprecision::et_off>;
 
-template <>
-struct precision<wide_real> {
-    static constexpr double unit = 0x1p-252;
+using wide_real = wide_real_of<256>;
+
+template <unsigned Bits>
+struct wide_precision {
+    using real = wide_real_of<Bits>;
+    static_assert(Bits == 256);
+    static constexpr double unit = 0x1p-252;  // 2^(4 - Bits)
     static constexpr double add_unit = unit;
     static constexpr double mul_unit = unit;
     static constexpr double mul_exact_unit = unit;
     static constexpr double div_exact_unit = unit;
     static constexpr double div_unit = unit;
     static constexpr double sqrt_unit = unit;
-    static constexpr double truncation = 0x1p-262;
+    // Target of the truncated sums: below what the value keeps.
+    static constexpr double truncation = unit * 0x1p-10;
     static constexpr int pieces = 4;
-    static constexpr int bits = 256;
+    static constexpr int bits = static_cast<int>(Bits);
 
-    static wide_real from_double(double a) { return wide_real(a); }
-    static double to_double(const wide_real& x) { return x.convert_to<double>(); }
-    static wide_real times(const wide_real& x, double c) { return x * c; }
-    static wide_real divided(const wide_real& x, double c) { return x / c; }
-    static wide_real sqrt(const wide_real& x) { return boost::multiprecision::sqrt(x); }
-    static wide_real ldexp(const wide_real& x, int k) { return boost::multiprecision::ldexp(x, k); }
+    static real from_double(double a) { return real(a); }
+    static double to_double(const real& x) { return x.template convert_to<double>(); }
+    static real times(const real& x, double c) { return x * c; }
+    static real divided(const real& x, double c) { return x / c; }
+    static real sqrt(const real& x) { return boost::multiprecision::sqrt(x); }
+    static real ldexp(const real& x, int k) { return boost::multiprecision::ldexp(x, k); }
 };
+
+template <>
+struct precision<wide_real> : wide_precision<256> {};
 
 }  // namespace quarrix::mathematics

@@ -99,7 +99,8 @@ bessel_error worst_bessel_error(const call& c) {
         }
         for (std::int32_t nu = 0; nu <= use.top_order; ++nu) {
             const steps_real approximate = generic::besselscaled(nu, static_cast<steps_real>(z64));
-            const steps_real value = static_cast<steps_real>(exact[nu].value.hi) + exact[nu].value.lo;
+            const steps_real value = ldexp(static_cast<steps_real>(exact[nu].value.hi) + exact[nu].value.lo,
+                                           static_cast<int>(exact[nu].exponent));
             if (value == 0 || !boost::multiprecision::isfinite(value)) {
                 continue;
             }

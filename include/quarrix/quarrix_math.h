@@ -65,6 +65,26 @@ int quarrix_math_evaluate_dll_rout12(int32_t n, const double* a, const double* b
 int quarrix_math_evaluate_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x,
                                    int32_t m, int32_t k1, int32_t k2, quarrix_math_result* out);
 
+/* The same with whether the value is proven to be the exact value
+ * correctly rounded to binary64 (to nearest, ties to even): 1 when every
+ * number within the bound rounds to it (exact results and zeros
+ * included), 0 "not proven" otherwise, after the evaluator has raised its
+ * precision to 256 bits (its cap) to decide it.  Outside the domain, where
+ * the value is NaN, 0.  A struct of its own, so that quarrix_math_result
+ * keeps its layout. */
+typedef struct {
+    double value;
+    double bound;
+    int32_t bits;
+    int32_t correctly_rounded;
+} quarrix_math_certified_result;
+
+int quarrix_math_certify_dll_rout12(int32_t n, const double* a, const double* b, const double* c, double x,
+                                    quarrix_math_certified_result* out);
+
+int quarrix_math_certify_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x,
+                                  int32_t m, int32_t k1, int32_t k2, quarrix_math_certified_result* out);
+
 /* Many evaluations in one call (the Python package's math_*_many): for
  * i = 0..count-1, evaluation i has N = sizes[i * size_stride] components,
  * stored as (A, B, C) rows from values + i * set_stride (doubles), X =

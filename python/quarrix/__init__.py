@@ -26,7 +26,8 @@ interpreter's lock).
 The mathematics the routines stand for, with exact Bessel functions and a
 bound on the relative error (RES itself can be far from it):
 ``math_rout12(components, x)`` and ``math_rout(components, w, x, m, k1, k2)``
-return ``(value, bound)``; ``math_rout12_many`` and ``math_rout_many`` return
+return ``(value, bound)`` (a ``MathResult``, whose ``correctly_rounded``
+says whether the value is proven correctly rounded); ``math_rout12_many`` and ``math_rout_many`` return
 two arrays.  Every value meets 1e-14 unless its bound says it cannot.
 
 The libraries are found in $QUARRIX_LIBRARY_DIR, in this package's folder
@@ -42,10 +43,10 @@ from ._calls import dll_rout, dll_rout12
 from ._checks import arrays as _arrays, checked_orders as _checked_orders, components  # noqa: F401 (the rule test)
 from ._limits import MAX_COMPONENTS, MAX_ORDER, Component  # noqa: F401
 from ._loader import Library, load
-from ._mathematics import math_rout, math_rout12, math_rout12_many, math_rout_many
+from ._mathematics import MathResult, math_rout, math_rout12, math_rout12_many, math_rout_many
 
 __all__ = ["accuracy", "reference", "components", "dll_rout", "dll_rout12", "dll_rout_many", "dll_rout12_many", "load",
-           "Library", "MAX_COMPONENTS", "MAX_ORDER", "math_rout", "math_rout12", "math_rout_many",
+           "Library", "MathResult", "MAX_COMPONENTS", "MAX_ORDER", "math_rout", "math_rout12", "math_rout_many",
            "math_rout12_many", "__version__"]
 
 __version__ = "1.3.0"

@@ -20,6 +20,52 @@ _STATUS = {1: "more than 101 components", 2: "M above 20", 3: "K1 outside the co
            4: "K2 outside the components"}
 
 
+class MathResult(tuple):
+    """The mathematics of one call: a ``(value, bound)`` pair, as callers
+    unpack it, that also says whether the value is certified.
+
+    Attributes
+    ----------
+    value : float
+        The binary64 value of the mathematics.
+    bound : float
+        A bound on its relative error, never below the true one (inf: not
+        even the magnitude is known, the value is then nan).
+    correctly_rounded : bool
+        True when the value is proven to be the exact mathematics rounded to
+        the nearest binary64 (ties to even); False: not proven.
+    bits : int
+        The precision that gave the value: 106 (double-double) or 256.
+
+    Examples
+    --------
+    >>> value, bound = quarrix.math_rout12([(1.0, 1.0, 1.0)], 2.0)  # doctest: +SKIP
+    """
+
+    def __new__(cls, value: float, bound: float, correctly_rounded: bool, bits: int) -> "MathResult":
+        self = super().__new__(cls, (value, bound))
+        self.correctly_rounded = correctly_rounded
+        self.bits = bits
+        return self
+
+    @property
+    def value(self) -> float:
+        return self[0]
+
+    @property
+    def bound(self) -> float:
+        return self[1]
+
+    def __repr__(self) -> str:
+        return (f"MathResult(value={self[0]!r}, bound={self[1]!r}, correctly_rounded={self.correctly_rounded!r}, "
+                f"bits={self.bits!r})")
+
+
+class _CertifiedResult(ctypes.Structure):
+    _fields_ = [("value", ctypes.c_double), ("bound", ctypes.c_double), ("bits", ctypes.c_int32),
+                ("correctly_rounded", ctypes.c_int32)]
+
+
 def _math_library(path: Optional[str | os.PathLike] = None):
     """Quarrix_math: PATH, else where load() looks for the libraries."""
     key = ("math", None if path is None else os.fspath(path))
@@ -34,10 +80,15 @@ def _math_library(path: Optional[str | os.PathLike] = None):
     dll.quarrix_math_dll_rout12.argtypes = [i32, double_p, double_p, double_p, f64, double_p, double_p]
     dll.quarrix_math_dll_rout.argtypes = [i32, double_p, double_p, double_p, f64, f64, i32, i32, i32, double_p,
                                           double_p]
+    certified = ctypes.POINTER(_CertifiedResult)
+    dll.quarrix_math_certify_dll_rout12.argtypes = [i32, double_p, double_p, double_p, f64, certified]
+    dll.quarrix_math_certify_dll_rout.argtypes = [i32, double_p, double_p, double_p, f64, f64, i32, i32, i32,
+                                                  certified]
     dll.quarrix_math_rout12_many.argtypes = [i64, p, i64, p, i64, p, i64, p, p]
     dll.quarrix_math_rout_many.argtypes = [i64, p, i64, p, i64, p, i64, p, i64, i32, i32, i32, p, p]
     for function in (dll.quarrix_math_dll_rout12, dll.quarrix_math_dll_rout, dll.quarrix_math_rout12_many,
-                     dll.quarrix_math_rout_many):
+                     dll.quarrix_math_rout_many, dll.quarrix_math_certify_dll_rout12,
+                     dll.quarrix_math_certify_dll_rout):
         function.restype = ctypes.c_int
     _loader._cache[key] = dll
     return dll
@@ -48,8 +99,12 @@ def _checked(status: int) -> None:
         raise ValueError(f"the mathematics library refused the call: {_STATUS.get(status, status)}")
 
 
+def _math_result(out: _CertifiedResult) -> MathResult:
+    return MathResult(out.value, out.bound, bool(out.correctly_rounded), out.bits)
+
+
 def math_rout12(components: Iterable[Sequence[float]], x: float,
-                library: Optional[str | os.PathLike] = None) -> Tuple[float, float]:
+                library: Optional[str | os.PathLike] = None) -> MathResult:
     """The mathematics of DLL_ROUT12: the product over the components of
     2 sqrt(C) sqrt(2 pi) e^-Z I1(Z) / sqrt(B^2 X) with the exact Bessel
     function, as (value, bound): the value rounded to binary64 and a bound
@@ -58,16 +113,16 @@ def math_rout12(components: Iterable[Sequence[float]], x: float,
     is known).  Outside the domain (A < 0, C < 0, B = 0, X <= 0, not finite)
     the value is nan and the bound inf.  Arguments as dll_rout12 takes them;
     LIBRARY is a path to Quarrix_math, else it is found as load() finds the
-    routines."""
+    routines.  The result unpacks as (value, bound); its correctly_rounded
+    says whether the value is proven to be the exact one correctly rounded."""
     n, a, b, c = arrays(components)
-    value, bound = ctypes.c_double(math.nan), ctypes.c_double(math.inf)
-    _checked(_math_library(library).quarrix_math_dll_rout12(n, a, b, c, real(x, "X"), ctypes.byref(value),
-                                                            ctypes.byref(bound)))
-    return value.value, bound.value
+    out = _CertifiedResult(math.nan, math.inf, 0, 0)
+    _checked(_math_library(library).quarrix_math_certify_dll_rout12(n, a, b, c, real(x, "X"), ctypes.byref(out)))
+    return _math_result(out)
 
 
 def math_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int, k1: int, k2: int,
-              library: Optional[str | os.PathLike] = None) -> Tuple[float, float]:
+              library: Optional[str | os.PathLike] = None) -> MathResult:
     """The mathematics of DLL_ROUT (W times the product of the other
     components' coefficients times the integral from 0 to X of the product
     of the series of K1 and K2, kept to degree M), with exact Bessel
@@ -76,10 +131,10 @@ def math_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int,
     n, a, b, c = arrays(components)
     m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
     k1, k2 = checked_orders(m, k1, k2, n)
-    value, bound = ctypes.c_double(math.nan), ctypes.c_double(math.inf)
-    _checked(_math_library(library).quarrix_math_dll_rout(n, a, b, c, real(w, "W"), real(x, "X"), m, k1, k2,
-                                                          ctypes.byref(value), ctypes.byref(bound)))
-    return value.value, bound.value
+    out = _CertifiedResult(math.nan, math.inf, 0, 0)
+    _checked(_math_library(library).quarrix_math_certify_dll_rout(n, a, b, c, real(w, "W"), real(x, "X"), m, k1,
+                                                                  k2, ctypes.byref(out)))
+    return _math_result(out)
 
 
 def math_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None,

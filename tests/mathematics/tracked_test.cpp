@@ -1,7 +1,8 @@
 // The evaluator's arithmetic against 256-bit exact values: every
 // double-double operation stays within the unit tracked<> charges for it,
 // and the scaled Bessel values stay within their bounds of Boost.Math's in
-// 50 digits, over random operands and arguments from 1e-6 to 1e6; and the
+// 50 digits, over random operands and arguments from 1e-300 to 1e6 (both
+// sides of the switch to the large-argument expansion); and the
 // evaluator gives the same bits from many threads.
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ boost_50 boost_scaled(int nu, double z) {
 }
 
 TEST(ScaledBessel, ValuesAreWithinTheirBoundsOfBoostMath) {
-    const double arguments[] = {1e-6, 1e-3, 0.1, 1.0, 3.75, 9.9, 10.0, 20.0, 50.0, 400.0, 3000.0, 1e5, 1e6};
+    const double arguments[] = {1e-300, 1e-150, 1e-6, 1e-3, 0.1, 1.0, 3.75, 9.9, 10.0, 20.0, 50.0, 400.0, 999.0, 1000.0, 3000.0,
+                                1e5, 1e6};
     constexpr int top = 28;
     double worst_ratio = 0.0, worst_bound = 0.0;
     for (double z : arguments) {
@@ -102,14 +104,16 @@ TEST(ScaledBessel, ValuesAreWithinTheirBoundsOfBoostMath) {
         ASSERT_TRUE(scaled_bessel_values(exact<double_double>(z), top, values)) << z;
         for (int nu = 0; nu <= top; ++nu) {
             const boost_50 exact = boost_scaled(nu, z);
-            const boost_50 error = abs(boost_50(values[nu].value.hi) + values[nu].value.lo - exact);
-            ASSERT_LE(error, boost_50(values[nu].error)) << "order " << nu << " at z = " << z;
+            const int scale = static_cast<int>(values[nu].exponent);
+            const boost_50 error = abs(ldexp(boost_50(values[nu].value.hi) + values[nu].value.lo, scale) - exact);
+            const boost_50 bound = ldexp(boost_50(values[nu].error), scale);
+            ASSERT_LE(error, bound) << "order " << nu << " at z = " << z;
             if (exact != 0) {
-                const double relative_bound = values[nu].error / static_cast<double>(exact);
+                const double relative_bound = static_cast<double>(bound / exact);
                 // Far below what any result needs (1e-14 after cancellations of 1e10).
                 EXPECT_LT(relative_bound, 1e-24) << "order " << nu << " at z = " << z;
                 worst_bound = std::max(worst_bound, relative_bound);
-                worst_ratio = std::max(worst_ratio, static_cast<double>(error / values[nu].error));
+                worst_ratio = std::max(worst_ratio, static_cast<double>(error / bound));
             }
         }
     }
@@ -119,7 +123,7 @@ TEST(ScaledBessel, ValuesAreWithinTheirBoundsOfBoostMath) {
 
 TEST(ScaledBessel, ArgumentsOutOfReachGiveInfiniteBounds) {
     tracked<double_double> values[3];
-    for (double z : {2e8, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    for (double z : {std::numeric_limits<double>::infinity(), std::nan("")}) {
         EXPECT_FALSE(scaled_bessel_values(exact<double_double>(z), 2, values)) << z;
         EXPECT_TRUE(std::isinf(values[0].error)) << z;
     }
