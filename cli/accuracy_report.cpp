@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "math/mathematics.hpp"
 
@@ -32,15 +33,32 @@ mathematics_answer mathematics_of(const host_call& e, bool convolution) {
         convolution ? quarrix::mathematics::evaluate_dll_rout(e.n, e.a.data(), e.b.data(), e.c.data(), e.w, e.x, e.m,
                                                              e.k1, e.k2)
                     : quarrix::mathematics::evaluate_dll_rout12(e.n, e.a.data(), e.b.data(), e.c.data(), e.x);
-    return {r.value, r.bound};
+    return {r.value, r.bound, r.correctly_rounded};
 }
 
+// Three significant digits, rounded up: the decimal printed is never
+// below the bound (a bound rounded to nearest would be, half the time, and
+// the bounds are nearly tight).
 std::string bound_text(double bound) {
     if (std::isinf(bound) || std::isnan(bound)) {
         return "inf";
     }
+    if (bound == 0.0) {
+        return "0";
+    }
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.2e", bound);  // d.dde[+-]x
+    if (std::strtod(digits, nullptr) < bound) {
+        int mantissa = (digits[0] - '0') * 100 + (digits[2] - '0') * 10 + (digits[3] - '0') + 1;
+        int exponent = std::atoi(digits + 5);
+        if (mantissa == 1000) {
+            mantissa = 100;
+            ++exponent;
+        }
+        std::snprintf(digits, sizeof digits, "%d.%02de%d", mantissa / 100, mantissa % 100, exponent);
+    }
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", bound);
+    std::snprintf(text, sizeof text, "%.3g", std::strtod(digits, nullptr));
     return text;
 }
 

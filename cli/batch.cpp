@@ -239,6 +239,19 @@ struct chunk_work {
         if (results.problems[r]) {
             return;
         }
+#if defined(QUARRIX_HAVE_REFERENCE)
+        // The mathematics alone: no routine call.
+        if (o.mathematics) {
+            const mathematics_answer answer = mathematics_of(evaluation, o.convolution);
+            results.results[r] = answer.value;
+            results.accuracies[r] = bound_text(answer.bound) + (answer.correctly_rounded ? ",yes" : ",no");
+            return;
+        }
+        if (o.reference) {
+            results.results[r] = quarrix::reference::mathematics_value(reference_call(evaluation, o.convolution));
+            return;
+        }
+#endif
         results.results[r] = routine(evaluation);
         if (!results.results[r]) {
             results.problems[r] = "line " + std::to_string(record.line) + ": the library did not write RES";
@@ -246,12 +259,6 @@ struct chunk_work {
 #if defined(QUARRIX_HAVE_REFERENCE)
         else if (o.error) {
             results.accuracies[r] = accuracy_columns(assessment(evaluation, o.convolution, o.split, *results.results[r]));
-        } else if (o.mathematics) {
-            const mathematics_answer answer = mathematics_of(evaluation, o.convolution);
-            results.results[r] = answer.value;
-            results.accuracies[r] = bound_text(answer.bound);
-        } else if (o.reference) {
-            results.results[r] = quarrix::reference::mathematics_value(reference_call(evaluation, o.convolution));
         }
 #endif
     }
@@ -266,7 +273,7 @@ std::size_t print_chunk(const chunk_results& results, const options& o) {
             ++failed;
             std::fflush(stdout);
             std::fprintf(stderr, "quarrix-eval: %s\n", results.problems[r]->c_str());
-            std::printf("%d,%s\n", results.lines[r], o.error ? ",,,,," : o.mathematics ? "," : "");
+            std::printf("%d,%s\n", results.lines[r], o.error ? ",,,,," : o.mathematics ? ",," : "");
             continue;
         }
         std::printf("%d,%s", results.lines[r], formatted(*results.results[r], o.hex).c_str());
@@ -291,7 +298,7 @@ void evaluate_batch(const options& o, const csv_document& document, void (*addre
     const loaded_routine routine{o.convolution, address};
     const unsigned usable = usable_processors();
     std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note\n"
-                : o.mathematics ? "line,value,bound\n"
+                : o.mathematics ? "line,value,bound,rounded\n"
                 : o.reference ? "line,mathematics\n"
                               : "line,RES\n");
     chunk_results results;

@@ -79,8 +79,11 @@ options:
   --math                 print the mathematics RES stands for instead of
                          RES (exact Bessel functions; 17 digits, or its bits
                          with --hex) and on a second line "relative error
-                         bound: B", never below its true error (in --batch:
-                         line,value,bound)
+                         bound: B", never below its true error (rounded
+                         up), and on a third "correctly rounded: yes" or
+                         "correctly rounded: not proven" (in --batch:
+                         line,value,bound,rounded; rounded yes or no); no
+                         routine library is loaded
   --error                how many digits of RES are right: the value of the
                          mathematics RES approximates (as --math gives it),
                          the correct digits of RES against it and its

@@ -96,16 +96,11 @@ void evaluate_once(const options& o, const csv_document& document, void (*addres
     if (auto problem = index_problem(e, o.convolution, "", false)) {
         fail(*problem);
     }
-    const loaded_routine routine{o.convolution, address};
-    const std::optional<double> res = routine(e);
-    if (!res) {
-        fail("the library did not write RES (an index error, reported above)");
-    }
 #if defined(QUARRIX_HAVE_REFERENCE)
     if (o.mathematics) {
         const mathematics_answer answer = mathematics_of(e, o.convolution);
-        std::printf("%s\nrelative error bound: %s\n", formatted(answer.value, o.hex).c_str(),
-                    bound_text(answer.bound).c_str());
+        std::printf("%s\nrelative error bound: %s\ncorrectly rounded: %s\n", formatted(answer.value, o.hex).c_str(),
+                    bound_text(answer.bound).c_str(), answer.correctly_rounded ? "yes" : "not proven");
         finish_output();
         return;
     }
@@ -116,6 +111,11 @@ void evaluate_once(const options& o, const csv_document& document, void (*addres
         return;
     }
 #endif
+    const loaded_routine routine{o.convolution, address};
+    const std::optional<double> res = routine(e);
+    if (!res) {
+        fail("the library did not write RES (an index error, reported above)");
+    }
     std::printf("%s\n", formatted(*res, o.hex).c_str());
 #if defined(QUARRIX_HAVE_REFERENCE)
     if (o.error) {
@@ -165,11 +165,16 @@ int run(const std::vector<std::string>& arguments) {
     if (!o.batch && document.record_count() == 0) {
         fail("no components in the input");
     }
-    void* library = load_library(o);
-    const char* name = o.convolution ? "DLL_ROUT" : "DLL_ROUT12";
-    void (*address)(void) = find_routine(library, name);
-    if (address == nullptr) {
-        fail(std::string("the library exports no ") + name);
+    // --math and --reference evaluate the mathematics alone: no routine
+    // library is loaded or called.
+    void (*address)(void) = nullptr;
+    if (!o.mathematics && !o.reference) {
+        void* library = load_library(o);
+        const char* name = o.convolution ? "DLL_ROUT" : "DLL_ROUT12";
+        address = find_routine(library, name);
+        if (address == nullptr) {
+            fail(std::string("the library exports no ") + name);
+        }
     }
     if (o.batch) {
         evaluate_batch(o, document, address);

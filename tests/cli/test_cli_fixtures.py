@@ -91,8 +91,8 @@ CASES = [
      "correct digits: 7.8 (RES against the mathematics)\n"
      "approximation: 7.8 digits (the specified steps, in 100 digits, against the mathematics)\n"
      "rounding: 12.3 digits (RES against the specified steps)\n", "", 0),
-    ("header.csv", [*ROUT, "--math"], "24.626540882013174\nrelative error bound: 4.11e-17\n", "", 0),
-    ("header.csv", [*ROUT, "--math", "--hex"], "0x4038a064fbb5da84\nrelative error bound: 4.11e-17\n", "", 0),
+    ("header.csv", [*ROUT, "--math"], "24.626540882013174\nrelative error bound: 4.11e-17\ncorrectly rounded: yes\n", "", 0),
+    ("header.csv", [*ROUT, "--math", "--hex"], "0x4038a064fbb5da84\nrelative error bound: 4.11e-17\ncorrectly rounded: yes\n", "", 0),
     ("header.csv", [*ROUT, "--split"], "", "--split goes with --error (see --help)", 2),
     ("header.csv", [*ROUT, "--math", "--error"], "", "--math, --error and --reference each print something else: give one of them (see --help)", 2),
     ("header.csv", [*ROUT, "--reference"], "24.626540882013174\n", "", 0),
@@ -140,7 +140,7 @@ CASES = [
     ("batch_rout12.csv", ["--batch", "--routine", "rout12", "--threads", "1", "--hex"],
      "line,RES\n2,0x3fd993bc8a52e601\n3,0x3fee6ef70f58c989\n", "", 0),
     ("batch_rout12.csv", ["--batch", "--routine", "rout12", "--math"],
-     "line,value,bound\n2,0.39964210459880878,6.41e-17\n3,0.951045515226841,3.77e-17\n", "", 0),
+     "line,value,bound,rounded\n2,0.39964210459880878,6.41e-17,yes\n3,0.951045515226841,3.77e-17,yes\n", "", 0),
     ("batch_unknown_column.csv", ["--batch"], "",
      "line 1, field 2: 'Q' is not a column of DLL_ROUT (X, W, M, K1, K2, A1, B1, C1, ...)", 1),
 ]

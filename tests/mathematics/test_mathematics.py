@@ -192,3 +192,159 @@ def test_error_verdict_follows_the_measured_error(call, flagged):
     assert ("RES is not meaningful here" in out) == flagged, out
     if not flagged:
         assert digits >= 1.0
+
+
+def nearest_binary64(x):
+    """The binary64 nearest the mpf X, ties to even, subnormals included."""
+    if x == 0:
+        return 0.0
+    if abs(x) >= mpmath.ldexp(1, -1022):
+        with mpmath.workprec(53):
+            return float(+x)  # rounded once to 53 bits, then exact
+    return float(mpmath.nint(mpmath.ldexp(x, 1074))) * 2.0 ** -1074
+
+
+def settled(evaluate):
+    """The exact value from two precisions that agree far beyond binary64
+    (the literal sums cancel hard at large Z: the precision doubles until
+    they do)."""
+    digits = 70
+    low = None
+    while digits <= 600:
+        with mpmath.workdps(digits):
+            high = evaluate()
+        if low is not None and (high == 0 or abs((low - high) / high) < mpmath.mpf(10) ** -45):
+            return high
+        low, digits = high, 2 * digits
+    raise AssertionError(f"no two precisions agree up to {digits // 2} digits")
+
+
+# Growing magnitudes: 50 coefficients of about 1e-50 then 50 of about 1e50,
+# so that the running product leaves binary64's range and comes back.
+FAR_PRODUCT = [(1.0, 1e-60, 1e-200)] * 50 + [(1.0, 1e-60, 1e200)] * 50 + [OTHER]
+# (components, x): DLL_ROUT12 over the whole binary64 range.
+EXTREME_ROUT12 = [
+    ([(8.3767887e-317, 1.0, 1e250)], 1.0),       # a subnormal A, its square root
+    ([(5e-324, 1.0, 1.0)], 1.0),                 # the smallest subnormal, Z below 1e-160
+    ([(1e-300, 1.0, 1.0), OTHER], 1.0),
+    ([(1e300, 1e-150, 1e-300)], 1.0),            # Z = 4e300: the large-argument expansion
+    ([component_with_z(1e9), OTHER], 1.0),       # beyond Miller's reach
+    ([component_with_z(999.0), component_with_z(1000.0), component_with_z(1001.0)], 1.0),  # the switch
+    ([(0.3 + 0.02 * i, 0.6, 1e-3) for i in range(101)], 1.0),  # a product far below binary64's range
+    (FAR_PRODUCT, 1.0),
+    ([(1e-300, 1e154, 1e300), (1e-300, 1e-154, 1e300)], 1e-5),  # B^2 X beyond both ends, Z above 1e308
+]
+# (components, w, x, m, k1, k2): DLL_ROUT likewise, at low orders.
+EXTREME_ROUT = [
+    ([(1.0, 1.0, 1.0), (0.5, 0.8, 2.0)], 1e-290, 1.0, 4, 1, 2),  # a result far below 1e-276
+    ([(1.0, 1.0, 1.0), (0.5, 0.8, 2.0)], 1e-300, 0.5, 2, 2, 2),
+    ([(1e-310, 1.0, 1.0), (0.5, 0.8, 2.0)], 1.0, 1.0, 3, 1, 2),
+    ([(1.0, 1.0, 1e-300), (0.5, 0.8, 2.0)], 1.0, 1.0, 0, 1, 2),
+    ([component_with_z(5e3), (0.5, 0.8, 2.0)], 1.0, 1.0, 4, 1, 2),
+    ([component_with_z(1e9), (0.5, 0.8, 2.0)], 1.0, 1.0, 3, 1, 2),
+    (FAR_PRODUCT, 1.0, 1.0, 3, 101, 101),
+]
+
+
+@pytest.mark.parametrize("case", EXTREME_ROUT12 + EXTREME_ROUT, ids=lambda c: f"N{len(c[0])}-{c[0][0]}"[:60])
+def test_calls_across_the_binary64_range_are_certified_within_their_bound(case):
+    """Subnormal and huge parameters, results far below 1e-276, products
+    and intermediates beyond binary64's range: the value is the correctly
+    rounded mathematics, proven so, with a finite bound at most 1e-14 that
+    the error does not exceed."""
+    if len(case) == 2:
+        components, x = case
+        result = quarrix.math_rout12(components, x, library=MATH)
+        exact = settled(lambda: mp_dll_rout12(components, x))
+    else:
+        result = quarrix.math_rout(*case, library=MATH)
+        exact = settled(lambda: mp_dll_rout(*case))
+    rounded = nearest_binary64(exact)
+    assert 2.0 ** -1022 <= abs(rounded) < math.inf
+    assert relative_error(result.value, exact) <= result.bound <= TARGET, (result, mpmath.nstr(exact, 25))
+    assert result.correctly_rounded and result.value == rounded, (result, rounded)
+
+
+def test_a_singled_out_component_with_c_zero_has_no_value_at_any_order():
+    for m in (0, 1, 2, 7, 12, 20):
+        for k1, k2 in ((1, 2), (1, 1), (2, 1)):
+            result = quarrix.math_rout([(1.0, 1.0, 0.0), OTHER], 1.0, 1.0, m, k1, k2, library=MATH)
+            assert math.isnan(result.value) and result.bound == math.inf and not result.correctly_rounded
+    # In the product it is an exact zero coefficient.
+    assert quarrix.math_rout([(1.0, 1.0, 0.0), OTHER, OTHER], 1.0, 1.0, 5, 2, 3, library=MATH) == (0.0, 0.0)
+
+
+def test_an_unbounded_factor_times_an_exact_zero_stays_unbounded():
+    # W = 0 times a product with a singled-out C = 0: no value, not a zero.
+    result = quarrix.math_rout([(1.0, 1.0, 0.0), OTHER], 0.0, 1.0, 3, 1, 2, library=MATH)
+    assert math.isnan(result.value) and result.bound == math.inf
+
+
+def w_near_a_boundary(v, target, reach=2 ** 48):
+    """A binary64 W for which W v lies within about 1/REACH of an ulp from
+    a rounding boundary of binary64: a midpoint (TARGET = 1/2) or a
+    representable number (TARGET = 0).  RES is linear in W, so W v is the
+    exact mathematics of the call with W when v is that of W = 1.  W is
+    w 2^(-52 - e) with v = m 2^e (1 <= m < 2) and w = w0 + t,
+    so that W v / ulp = w beta with beta = m or m/2 (w beta near 1.5 2^52
+    however w moves within REACH); frac(w beta) close to
+    TARGET is a closest-vector problem in a lattice of dimension two,
+    solved by Lagrange-Gauss reduction and Babai's rounding."""
+    from fractions import Fraction
+
+    e = int(mpmath.floor(mpmath.log(abs(v), 2)))
+    m = abs(v) / mpmath.mpf(2) ** e
+    beta = m if m <= 1.5 else m / 2
+    # w0 beta near the middle of its binade, 1.5 2^52, w0 inside [2^52, 2^53).
+    w0 = min(max(int(3 * 2 ** 51 / beta), 2 ** 52 + 2 ** 50), 2 ** 53 - 2 ** 50)
+    exact_beta = Fraction(int(mpmath.floor(beta * mpmath.mpf(2) ** 300)), 2 ** 300)
+    gamma = Fraction(target) - (w0 * exact_beta - int(w0 * exact_beta))
+    scale = reach * reach
+    b1, b2 = [Fraction(1), scale * exact_beta], [Fraction(0), Fraction(scale)]
+
+    def dot(p, q):
+        return p[0] * q[0] + p[1] * q[1]
+
+    while True:  # Lagrange-Gauss reduction
+        if dot(b1, b1) > dot(b2, b2):
+            b1, b2 = b2, b1
+        mu = round(dot(b1, b2) / dot(b1, b1))
+        b2 = [b2[0] - mu * b1[0], b2[1] - mu * b1[1]]
+        if dot(b2, b2) >= dot(b1, b1):
+            break
+    y = [Fraction(0), scale * gamma]
+    det = b1[0] * b2[1] - b1[1] * b2[0]
+    c1 = round((y[0] * b2[1] - y[1] * b2[0]) / det)
+    c2 = round((b1[0] * y[1] - b1[1] * y[0]) / det)
+    t = int(c1 * b1[0] + c2 * b2[0])
+    w = w0 + t
+    assert 2 ** 52 <= w < 2 ** 53
+    return math.ldexp(float(w), -52 - e) * (1 if v > 0 else -1)
+
+
+def distance_in_ulps(x, target):
+    """How far the exact X lies from TARGET (1/2: a midpoint, 0: a binary64) in ulps of X."""
+    ulp = mpmath.mpf(2) ** (int(mpmath.floor(mpmath.log(abs(x), 2))) - 52)
+    position = abs(x) / ulp
+    return abs(position - mpmath.floor(position) - target) if target else min(
+        position - mpmath.floor(position), mpmath.ceil(position) - position)
+
+
+NEAR_BOUNDARY_CALLS = [([(1.0, 1.0, 1.0), (0.5, 0.8, 2.0)], 1.0, m, 1, 2) for m in (0, 4, 8)] + [
+    ([component_with_z(12.0), (0.5, 0.8, 2.0)], 0.7, 3, 1, 1)]
+
+
+@pytest.mark.parametrize("call", NEAR_BOUNDARY_CALLS)
+@pytest.mark.parametrize("target", [0.5, 0.0], ids=["midpoint", "representable"])
+def test_values_within_a_tiny_fraction_of_an_ulp_of_a_boundary_are_certified_correctly_rounded(call, target):
+    components, x, m, k1, k2 = call
+    with mpmath.workdps(120):
+        v = settled(lambda: mp_dll_rout(components, 1.0, x, m, k1, k2))
+        w = w_near_a_boundary(v, target)
+        exact = w * v
+        distance = distance_in_ulps(exact, target)
+        assert distance < 1e-12  # the construction did what it says
+        result = quarrix.math_rout(components, w, x, m, k1, k2, library=MATH)
+        assert result.correctly_rounded, (result, float(distance))
+        assert result.value == nearest_binary64(exact), (result, mpmath.nstr(exact, 40), float(distance))
+        assert relative_error(result.value, exact) <= result.bound

@@ -85,6 +85,119 @@ TEST(DoubleDouble, EveryOperationStaysWithinTheUnitItIsCharged) {
     }
 }
 
+// The exact value and bound of a tracked value, in 256 bits (whose
+// exponent range holds every tracked magnitude here).
+exact_real exact_of(const tracked<double_double>& x) {
+    return ldexp(exact_of(x.value), static_cast<int>(x.exponent));
+}
+exact_real bound_of(const tracked<double_double>& x) {
+    return ldexp(exact_real(x.error), static_cast<int>(x.exponent));
+}
+
+// Magnitude classes across binary64's whole range: the smallest
+// subnormal, subnormals, the edge of the normal range, tiny, ordinary,
+// huge and the largest finite values.
+const double magnitude_classes[] = {0x1p-1074, 0x1.8p-1070,  3.3e-320,  0x1.fffffffffffffp-1023, 0x1p-1022,
+                                    8.3767887e-317, 1e-300, 0x1.5p-969, 1.0 / 3.0, 1.7, 1e8, 1e300,
+                                    0x1.fffffffffffffp+1023};
+
+// Every operation of the running analysis on exact operands of every
+// pair of magnitude classes, and chains that leave binary64's range on the
+// way (101 tiny factors, their quotient, sums of such products): the
+// returned bound is at least the true error, against 256-bit values.
+TEST(Tracked, BoundsHoldOverTheWholeBinary64Range) {
+    using T = tracked<double_double>;
+    int checked = 0;
+    auto check = [&](const T& computed, const exact_real& exact, const char* what, double a, double b) {
+        const exact_real error = abs(exact_of(computed) - exact);
+        EXPECT_LE(error, bound_of(computed)) << what << " of " << a << " and " << b;
+        // A relative bound far below anything the evaluator needs.
+        if (exact != 0) {
+            EXPECT_LT(static_cast<double>(bound_of(computed) / abs(exact)), 1e-28) << what << " of " << a << ", " << b;
+        }
+        ++checked;
+    };
+    for (double a : magnitude_classes) {
+        for (double b : magnitude_classes) {
+            for (double sign : {1.0, -1.0}) {
+                const T x = exact<double_double>(a), y = exact<double_double>(sign * b);
+                const exact_real ea(a), eb(sign * b);
+                check(x + y, ea + eb, "sum", a, sign * b);
+                check(x * y, ea * eb, "product", a, sign * b);
+                check(x / y, ea / eb, "quotient", a, sign * b);
+                check(sqrt(x) * y, sqrt(ea) * eb, "root times", a, sign * b);
+                check((sqrt(x) + y) * (x * y), (sqrt(ea) + eb) * (ea * eb), "chain", a, sign * b);
+                check(relative_error(x * y) >= 0.0 ? x * 3.0 - y / 7.0 : x, ea * 3 - eb / 7, "scaled", a, sign * b);
+            }
+        }
+        // 101 factors of this magnitude times 0.75, then back.
+        T product = exact<double_double>(1.0);
+        exact_real exact_product = 1;
+        for (int i = 0; i < 101; ++i) {
+            product = product * exact<double_double>(a * 0.75);
+            exact_product *= exact_real(a * 0.75);
+        }
+        check(product, exact_product, "product of 101", a, 0.75);
+        const T back = product / exact<double_double>(a);
+        check(back, exact_product / a, "quotient of 101", a, a);
+        check(back + product, exact_product / a + exact_product, "sum of far magnitudes", a, a);
+    }
+    std::printf("tracked operations over the whole range: %d checked\n", checked);
+}
+
+// The binary64 of a tracked value is the correctly rounded one, subnormal
+// results and ties included, and the rounding is decided only when every
+// number within the bound rounds alike.
+TEST(Tracked, RoundingToBinary64IsCorrectEverywhere) {
+    struct row {
+        double hi, lo;
+        std::int64_t exponent;
+    };
+    // Values on, just off and between grid points of the subnormal range,
+    // the normal range's edge and the overflow threshold.
+    const row table[] = {
+        {1.5, 0.0, -1074},   {1.5, 0x1p-60, -1074}, {1.5, -0x1p-60, -1074}, {1.0, 0.0, -1075},
+        {1.0, 0x1p-80, -1075}, {1.0, -0x1p-80, -1075}, {1.25, 0.0, -1073},  {1.75, 0.0, -1073},
+        {1.0, -0x1p-54, -1022}, {1.0, -0x1p-53, -1022}, {1.9999999999999998, 0x1p-53, 1023},
+        {1.9999999999999998, 0x1p-54, 1023}, {1.0, 0x1p-53, 0}, {1.0, 0x1p-53 + 0x1p-100, 0},
+        {1.0000000000000002, 0x1p-53, 0}, {1.0, 0.0, -1100}, {1.3, 1e-20, 700},
+    };
+    for (const row& r : table) {
+        const tracked<double_double> x{quarrix::error_free::two_sum(r.hi, r.lo), 0.0, r.exponent};
+        const exact_real exact = exact_of(x);
+        const double rounded = nearest_binary64(x);
+        // From the largest finite value plus half its unit on, the rounding
+        // overflows.
+        const exact_real overflow = exact_real(std::numeric_limits<double>::max()) + ldexp(exact_real(1), 970);
+        if (exact >= overflow) {
+            EXPECT_TRUE(std::isinf(rounded)) << r.hi << " 2^" << r.exponent;
+            continue;
+        }
+        // The correctly rounded binary64 by the 256-bit type's own conversion
+        // checked against both neighbours: no other is nearer, and a tie
+        // goes to the even one.
+        const exact_real distance = abs(exact_real(rounded) - exact);
+        for (double neighbour : {std::nextafter(rounded, -INFINITY), std::nextafter(rounded, INFINITY)}) {
+            if (!std::isfinite(neighbour)) {
+                continue;
+            }
+            const exact_real other = abs(exact_real(neighbour) - exact);
+            EXPECT_LE(distance, other) << r.hi << " " << r.lo << " 2^" << r.exponent;
+            if (distance == other) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &rounded, sizeof bits);
+                EXPECT_EQ(bits & 1, 0u) << "tie at " << r.hi << " 2^" << r.exponent;
+            }
+        }
+        EXPECT_TRUE(rounding_is_decided(x));
+        // An error bound reaching past the nearest rounding boundary leaves it open.
+        tracked<double_double> wide = x;
+        wide.error = std::ldexp(1.0, -40);
+        EXPECT_FALSE(rounding_is_decided(wide) && r.exponent > -1074 && r.exponent < 1000 && r.lo != 0.0)
+            << r.hi << " 2^" << r.exponent;
+    }
+}
+
 using boost_50 = boost::multiprecision::number<boost::multiprecision::cpp_bin_float<50>>;
 
 // sqrt(2 pi) e^-z I_nu(z) in 50 digits by Boost.Math.

@@ -77,7 +77,7 @@ else
     done
     echo "ok: the Calc add-in beside the archive"
     got=$(printf "$input" | env -i PATH=/usr/bin:/bin "$bin/quarrix-eval" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --math)
-    [ "$got" = "$(printf '24.626540882013174\nrelative error bound: 4.11e-17')" ] ||
+    [ "$got" = "$(printf '24.626540882013174\nrelative error bound: 4.11e-17\ncorrectly rounded: yes')" ] ||
         { echo "FAIL: the archive's quarrix-eval --math printed '$got'"; exit 1; }
 fi
 echo "ok: the case table through the archive's libraries"
