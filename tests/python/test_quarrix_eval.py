@@ -79,3 +79,40 @@ def test_error_report_against_the_mathematics(paths):
         "approximation: 7.8 digits (the specified steps, in 100 digits, against the mathematics)",
         "rounding: 12.3 digits (RES against the specified steps)",
     ]
+
+
+def test_math_needs_no_routine_library(paths):
+    """--math and --reference evaluate the mathematics alone: a routine
+    library that cannot be loaded does not matter."""
+    for option in ("--math", "--reference"):
+        status, out, err = run_eval(paths, ["--library", "/nonexistent/libQuarrix1_3.so", option, "--m", "8",
+                                            "--k1", "1", "--k2", "3", "--w", "1.5", "--x", "2"], GOOD)
+        assert status == 0, err
+        assert out.startswith("24.62654088201317"), out
+
+
+def test_printed_bounds_are_never_below_the_bound(paths):
+    """200 random DLL_ROUT12 calls through --batch --math: each printed
+    bound, read back, is at least the binary64 bound of the C interface;
+    each printed value reads back to its bits."""
+    import random
+    import sys
+
+    sys.path.insert(0, os.environ["QUARRIX_PYTHON_DIR"])
+    import quarrix
+
+    math_library = os.path.join(os.path.dirname(paths["rout"]), "libQuarrix_math.so")
+    rng = random.Random(20261226)
+    rows = [(rng.uniform(0.01, 30.0), rng.uniform(0.2, 3.0), rng.uniform(0.01, 5.0), rng.uniform(0.05, 4.0))
+            for _ in range(200)]
+    text = "A1,B1,C1,X\n" + "".join(f"{a!r},{b!r},{c!r},{x!r}\n" for a, b, c, x in rows)
+    status, out, err = run_eval(paths, ["--batch", "--routine", "rout12", "--math"], text)
+    assert status == 0, err
+    lines = out.splitlines()
+    assert lines[0] == "line,value,bound,rounded"
+    for (a, b, c, x), line in zip(rows, lines[1:]):
+        _, value, bound, rounded = line.split(",")
+        expected = quarrix.math_rout12([(a, b, c)], x, library=math_library)
+        assert float(value) == expected.value
+        assert float(bound) >= expected.bound, (line, expected)
+        assert rounded == ("yes" if expected.correctly_rounded else "no")

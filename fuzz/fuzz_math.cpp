@@ -1,0 +1,137 @@
+// libFuzzer target of Quarrix_math's C interface, on the inputs of the
+// DLL_ROUT target.  The contract:
+//   - the status is the libraries' index rule, and a refused call writes
+//     nothing;
+//   - a bound is never NaN or negative, a NaN value has an infinite bound,
+//     and every entry point gives the same bits;
+//   - calls whose mathematics is the same give intervals value (1 +- bound)
+//     that overlap: K1 and K2 swapped (the convolution is symmetric), every
+//     B negated (only B^2 and the product of the two signs enter), and
+//     (B, X) -> (2B, X/4) where that is exact (only B^2 X enters);
+//   - DLL_ROUT12 alike over the same components, reversed as well.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz_input.hpp"
+#include "quarrix/quarrix_index_rule.h"
+#include "quarrix/quarrix_math.h"
+
+namespace {
+
+using quarrix::fuzz::Call;
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void check_result(double value, double bound) {
+    if (std::isnan(bound) || bound < 0.0 || (std::isnan(value) && bound != INFINITY)) {
+        std::abort();  // a bound that promises nothing or less than nothing
+    }
+}
+
+// Two results of the same mathematics: their intervals share a point.
+void check_overlap(const quarrix_math_certified_result& a, const quarrix_math_certified_result& b) {
+    if (!std::isfinite(a.bound) || !std::isfinite(b.bound) || !(a.bound < 1.0) || !(b.bound < 1.0)) {
+        return;
+    }
+    if (a.correctly_rounded && b.correctly_rounded && !same_bits(a.value, b.value)) {
+        std::abort();  // two proofs of different correctly rounded values
+    }
+    const double low_a = a.value - std::fabs(a.value) * a.bound, high_a = a.value + std::fabs(a.value) * a.bound;
+    const double low_b = b.value - std::fabs(b.value) * b.bound, high_b = b.value + std::fabs(b.value) * b.bound;
+    // Widened by the rounding of these four products and sums.
+    const double slack = 4e-16 * (std::fabs(a.value) + std::fabs(b.value));
+    if (low_a > high_b + slack || low_b > high_a + slack) {
+        std::abort();
+    }
+}
+
+quarrix_math_certified_result certified_rout(const Call& c, const double* B, double X, std::int32_t K1,
+                                             std::int32_t K2) {
+    quarrix_math_certified_result r{};
+    quarrix_math_certify_dll_rout(c.N, c.A.get(), B, c.C.get(), c.W, X, c.M, K1, K2, &r);
+    return r;
+}
+
+void check_rout(const Call& c) {
+    const int problem = quarrix_library_rout_index_problem(c.N, c.M, c.K1, c.K2);
+    quarrix_math_result untouched;
+    std::memset(&untouched, 0xa5, sizeof untouched);
+    quarrix_math_result plain = untouched;
+    const int status =
+        quarrix_math_evaluate_dll_rout(c.N, c.A.get(), c.B.get(), c.C.get(), c.W, c.X, c.M, c.K1, c.K2, &plain);
+    if (status != problem) {
+        std::abort();
+    }
+    if (status != QUARRIX_MATH_OK) {
+        if (std::memcmp(&plain, &untouched, sizeof plain) != 0) {
+            std::abort();  // a refused call wrote its result
+        }
+        return;
+    }
+    // Large orders with many components are slow to fuzz; the rule and the
+    // first evaluation above cover them.
+    check_result(plain.value, plain.bound);
+    const quarrix_math_certified_result certified = certified_rout(c, c.B.get(), c.X, c.K1, c.K2);
+    double value = 0.0, bound = 0.0;
+    quarrix_math_dll_rout(c.N, c.A.get(), c.B.get(), c.C.get(), c.W, c.X, c.M, c.K1, c.K2, &value, &bound);
+    if (!same_bits(certified.value, plain.value) || !same_bits(certified.bound, plain.bound) ||
+        !same_bits(value, plain.value) || !same_bits(bound, plain.bound) || certified.bits != plain.bits) {
+        std::abort();
+    }
+    if (c.M < 0) {
+        return;
+    }
+    check_overlap(certified, certified_rout(c, c.B.get(), c.X, c.K2, c.K1));
+    double negated[quarrix::fuzz::components_count], doubled[quarrix::fuzz::components_count];
+    bool exact_doubling = std::isfinite(c.X) && (c.X / 4.0) * 4.0 == c.X && std::fabs(c.X / 4.0) >= 0x1p-1022;
+    for (int i = 0; i < quarrix::fuzz::components_count; ++i) {
+        negated[i] = -c.B[i];
+        doubled[i] = 2.0 * c.B[i];
+        exact_doubling = exact_doubling && (i >= c.N && i + 1 != c.K1 && i + 1 != c.K2 ? true
+                                                                                     : std::isfinite(doubled[i]));
+    }
+    check_overlap(certified, certified_rout(c, negated, c.X, c.K1, c.K2));
+    if (exact_doubling) {
+        check_overlap(certified, certified_rout(c, doubled, c.X / 4.0, c.K1, c.K2));
+    }
+}
+
+void check_rout12(const Call& c) {
+    const int problem = quarrix_library_rout12_index_problem(c.N);
+    quarrix_math_certified_result untouched;
+    std::memset(&untouched, 0xa5, sizeof untouched);
+    quarrix_math_certified_result r = untouched;
+    if (quarrix_math_certify_dll_rout12(c.N, c.A.get(), c.B.get(), c.C.get(), c.X, &r) != problem) {
+        std::abort();
+    }
+    if (problem != QUARRIX_INDEX_VALID) {
+        if (std::memcmp(&r, &untouched, sizeof r) != 0) {
+            std::abort();
+        }
+        return;
+    }
+    check_result(r.value, r.bound);
+    // The product in the opposite order.
+    const int n = c.N > 0 ? c.N : 0;
+    double a[quarrix::fuzz::components_count], b[quarrix::fuzz::components_count], cc[quarrix::fuzz::components_count];
+    for (int i = 0; i < n; ++i) {
+        a[i] = c.A[n - 1 - i];
+        b[i] = c.B[n - 1 - i];
+        cc[i] = c.C[n - 1 - i];
+    }
+    quarrix_math_certified_result reversed{};
+    quarrix_math_certify_dll_rout12(c.N, a, b, cc, c.X, &reversed);
+    check_overlap(r, reversed);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Call call;
+    quarrix::fuzz::decode(data, size, call);
+    check_rout12(call);
+    check_rout(call);
+    return 0;
+}
