@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "core/numbers/error_free.hpp"
+#include "math/tracked.hpp"
 
 namespace quarrix {
 
@@ -111,7 +112,16 @@ struct precision<double_double> {
     static double_double times(double_double x, double c) { return x * c; }
     static double_double divided(double_double x, double c) { return x / c; }
     static double_double sqrt(double_double x) { return dd_sqrt(x); }
-    static double_double ldexp(double_double x, int k) { return dd_ldexp(x, k); }
+    static double_double ldexp(double_double x, int k) {
+        if (k >= -1022 && k <= 1023) {  // one multiplication of each part by 2^k
+            const double p = tracked_detail::power_of_two(k);
+            return {x.hi * p, x.lo * p};
+        }
+        return dd_ldexp(x, k);
+    }
+    // The exponent of hi, which |lo| <= ulp(hi)/2 leaves the value's own
+    // within one (tracked_detail::exponent_of's conventions).
+    static int exponent(double_double x) { return tracked_detail::exponent_of(x.hi); }
 };
 
 }  // namespace quarrix::mathematics

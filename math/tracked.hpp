@@ -65,8 +65,21 @@ inline constexpr std::int64_t shift_limit = 2200;
 
 inline double bound(double sum) { return std::isnan(sum) ? infinite : sum * widen + tiny; }
 
-// 2^shift times x for any shift, clamped where the result is 0 or infinite.
+// 2^k as a binary64, for -1022 <= k <= 1023, from its bits.
+inline double power_of_two(int k) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
+    double p;
+    std::memcpy(&p, &bits, sizeof p);
+    return p;
+}
+
+// 2^shift times x for any shift, clamped where the result is 0 or
+// infinite; one multiplication (exact, or rounded once as ldexp rounds)
+// where 2^shift is a normal binary64.
 inline double scaled(double x, std::int64_t shift) {
+    if (shift >= -1022 && shift <= 1023) {
+        return x * power_of_two(static_cast<int>(shift));
+    }
     return std::ldexp(x, static_cast<int>(std::clamp(shift, -shift_limit, shift_limit)));
 }
 
@@ -75,12 +88,20 @@ double scaled_magnitude(const tracked<Real>& x) {
     return std::fabs(precision<Real>::to_double(x.value));
 }
 
-// The same quantity with value and error near 1: rescaling by a power of
-// two is exact inside the window, and outside it only parts below 2^-1022
-// of the new scale can be lost, which the allowance tiny of the operation
-// that follows covers (the error is rounded up for it here).
+// The binary exponent of a binary64 (floor of log2 |x|) from its bits, for
+// normal x; smallest_exponent for zero and subnormals, largest_exponent
+// for infinities and NaN, both outside every window.
+inline constexpr int smallest_exponent = -100000;
+inline constexpr int largest_exponent = 100000;
+inline int exponent_of(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    return biased == 0 ? smallest_exponent : biased == 0x7ff ? largest_exponent : biased - 1023;
+}
+
 template <class Real>
-tracked<Real> normalized(const tracked<Real>& x) {
+[[gnu::noinline]] tracked<Real> rescaled(const tracked<Real>& x) {
     const double size = std::max(scaled_magnitude(x), x.error);
     if (!(size > 0.0) || !std::isfinite(size)) {
         return x;
@@ -93,10 +114,25 @@ tracked<Real> normalized(const tracked<Real>& x) {
     return {precision<Real>::ldexp(x.value, -k), x.error == 0.0 || k < 0 ? error : error + tiny, x.exponent + k};
 }
 
+// The same quantity with value and error near 1: rescaling by a power of
+// two is exact inside the window, and outside it only parts below 2^-1022
+// of the new scale can be lost, which the allowance tiny of the operation
+// that follows covers (the error is rounded up for it here).  Inside the
+// window (the common case) nothing is done, decided from the exponent
+// fields alone.
+template <class Real>
+[[gnu::always_inline]] inline tracked<Real> normalized(const tracked<Real>& x) {
+    const int k = std::max(precision<Real>::exponent(x.value), exponent_of(x.error));
+    if (k >= -window_exponent && k <= window_exponent) {
+        return x;
+    }
+    return rescaled(x);
+}
+
 // X on the scale 2^exponent (at or above its own): exact up to what falls
 // below 2^-1074 of that scale, covered by the allowance of the operation.
 template <class Real>
-tracked<Real> on_scale(const tracked<Real>& x, std::int64_t exponent) {
+[[gnu::always_inline]] inline tracked<Real> on_scale(const tracked<Real>& x, std::int64_t exponent) {
     const std::int64_t shift = x.exponent - exponent;
     if (shift == 0) {
         return x;

@@ -7,6 +7,8 @@
 // units below charge sixteen times that.
 #pragma once
 
+#include <algorithm>
+
 #include <boost/multiprecision/cpp_bin_float.hpp>
 
 #include "math/tracked.hpp"
@@ -41,6 +43,18 @@ struct wide_precision {
     static real divided(const real& x, double c) { return x / c; }
     static real sqrt(const real& x) { return boost::multiprecision::sqrt(x); }
     static real ldexp(const real& x, int k) { return boost::multiprecision::ldexp(x, k); }
+    // The exponent of the leading bit, read from the representation: zero,
+    // infinity and NaN keep exponents outside the type's range.
+    static int exponent(const real& x) {
+        using backend = typename real::backend_type;
+        const auto e = x.backend().exponent();
+        if (e > backend::max_exponent || e < backend::min_exponent) {
+            return x.backend().exponent() == backend::exponent_zero ? tracked_detail::smallest_exponent
+                                                                     : tracked_detail::largest_exponent;
+        }
+        return static_cast<int>(std::clamp<decltype(e)>(e, tracked_detail::smallest_exponent,
+                                                        tracked_detail::largest_exponent));
+    }
 };
 
 template <>
