@@ -105,8 +105,13 @@ void evaluate_once(const options& o, const csv_document& document, void (*addres
         return;
     }
     if (o.reference) {
-        std::printf("%s\n",
-                    formatted(quarrix::reference::mathematics_value(reference_call(e, o.convolution)), o.hex).c_str());
+        const quarrix::reference::call c = reference_call(e, o.convolution);
+        std::printf("%s\n", formatted(quarrix::reference::mathematics_value(c), o.hex).c_str());
+        const std::string untrusted = quarrix::reference::reference_untrusted_because(c);
+        if (!untrusted.empty()) {
+            std::fprintf(stderr, "quarrix-eval: warning: the reference cannot be trusted here: %s; --math evaluates "
+                                 "the mathematics with a bound\n", untrusted.c_str());
+        }
         finish_output();
         return;
     }

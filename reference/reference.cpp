@@ -188,6 +188,17 @@ std::string bessel_detail(const bessel_error& bessel) {
 
 }  // namespace
 
+std::string reference_untrusted_because(const call& c) {
+    for (std::int32_t k = 1; k <= c.N; ++k) {
+        const double z = binary64_bessel_argument(c, k);
+        if (z > reference_argument_limit) {
+            return "component " + std::to_string(k) + " has Z = " + formatted("%.6g", z) +
+                   ", above 1e10, where the 100-digit Bessel functions lose their digits";
+        }
+    }
+    return {};
+}
+
 double mathematics_value(const call& c, std::string* text) {
     const mathematics_real value = evaluate<mathematics_real>(c);
     if (text != nullptr) {
@@ -206,7 +217,10 @@ accuracy assess_quickly(const call& c, double res) {
                       : mathematics::evaluate_dll_rout12(c.N, c.A, c.B, c.C, c.X);
     mathematics_real mathematics = fast.value;
     a.mathematics_bound = fast.bound;
-    if (!(fast.bound <= mathematics::target_relative_bound) && !std::isnan(fast.value)) {
+    // The 100 digits only where the evaluator falls short of the target
+    // and the reference can be trusted.
+    if (!(fast.bound <= mathematics::target_relative_bound) && !std::isnan(fast.value) &&
+        reference_untrusted_because(c).empty()) {
         mathematics = evaluate<mathematics_real>(c);
         a.mathematics_bound = 0.0;
     }

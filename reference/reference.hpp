@@ -185,6 +185,16 @@ accuracy assess_quickly(const call& c, double res);
 // digits of text.
 double mathematics_value(const call& c, std::string* text = nullptr);
 
+// Boost.Math's Bessel functions in 100 digits, which the reference uses,
+// lose their digits above this argument (measured: at Z = 1e10 the
+// mathematics of one component is off in its third digit); the evaluator
+// of the mathematics reaches every Z with its bound.
+inline constexpr double reference_argument_limit = 1e10;
+
+// Why the reference cannot be trusted for C (a component whose Z is above
+// reference_argument_limit, or not a number), or empty where it can.
+std::string reference_untrusted_because(const call& c);
+
 }  // namespace reference
 
 }  // namespace quarrix

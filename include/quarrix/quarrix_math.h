@@ -10,15 +10,17 @@
  * 1..101.  A call that breaks one returns its QUARRIX_MATH_* code and
  * writes nothing; otherwise it returns 0 and writes *value and *bound.
  *
- * *bound is never below the true relative error of *value.  Every value
+ * *value is the binary64 nearest the mathematics (ties to even; the
+ * certify entry points below say whether that is proven).  *bound is never
+ * below the true relative error of *value, for every argument: subnormal
+ * and huge parameters, intermediates beyond binary64's range.  Every value
  * meets 1e-14 (QUARRIX_MATH_TARGET_BOUND) unless its bound says that it
- * cannot: a result near zero against its terms, an argument beyond the
- * evaluator's reach, intermediate values near the ends of the binary64
- * range.  An infinite bound: not even the magnitude is known.  Outside the
- * domain (A < 0, C < 0, B = 0, X <= 0, anything not finite) the mathematics
- * has no real value: *value is NaN and *bound infinite.  A = 0 or C = 0
- * gives a zero coefficient, exactly (bound 0); a singled-out component
- * with C = 0 has no finite series: NaN.
+ * cannot (a result near zero against its terms).  An infinite bound comes
+ * only with a NaN value, where the mathematics has no value: outside the
+ * domain (A < 0, C < 0, B = 0, X <= 0, anything not finite) and for a
+ * singled-out component with C = 0, at every M >= 0; and with an infinite
+ * value, where the mathematics lies beyond binary64's range.  A = 0 or
+ * C = 0 in the product gives a zero coefficient, exactly (bound 0).
  *
  * Thread-safe: no state, no allocation outside the call's own stack and
  * its wide evaluation; the floating-point environment is set for the

@@ -116,3 +116,16 @@ def test_printed_bounds_are_never_below_the_bound(paths):
         assert float(value) == expected.value
         assert float(bound) >= expected.bound, (line, expected)
         assert rounded == ("yes" if expected.correctly_rounded else "no")
+
+
+def test_large_z_error_uses_the_evaluator_and_the_reference_warns(paths):
+    """One component at X = 1e-10 (Z = 4e10): RES is right to 16 digits,
+    and --error says so from the evaluator; the 100-digit reference, off in
+    its eleventh digit there, prints its value with a warning."""
+    args = ["--library", paths["rout12"], "--routine", "rout12", "--x", "1e-10"]
+    status, out, err = run_eval(paths, [*args, "--error"], "1,1,1\n")
+    assert status == 0, err
+    digits = float(out.splitlines()[2].split(": ")[1].split(" ")[0])
+    assert digits >= 15.9, out
+    status, out, err = run_eval(paths, [*args, "--reference"], "1,1,1\n")
+    assert status == 0 and "the reference cannot be trusted here: component 1 has Z = 4e+10" in err, err
