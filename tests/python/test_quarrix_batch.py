@@ -222,3 +222,24 @@ def test_without_the_batch_library_the_calls_go_one_by_one(libraries, monkeypatc
         [bits(v) for v in native12]
     assert [bits(v) for v in quarrix.dll_rout_many(sets, 1.5, [0.7, 1.9, 2.6], 5, 1, 1, library=libraries[1])] == \
         [bits(v) for v in native]
+
+
+def test_one_shared_set_with_growing_n_copies_every_component(libraries):
+    """quarrix_batch.h: one set for all (set_stride 0) with N per evaluation
+    (n_stride 1): N = 1, 2, 3, 2 must give the single calls' bits, not
+    zeros for the components a smaller N did not copy."""
+    import ctypes
+
+    from quarrix._batch import _batch_library
+
+    routine12, _ = libraries
+    batch = _batch_library(routine12)
+    assert batch is not None
+    flat = numpy.array(BASE, dtype=numpy.float64).ravel()
+    sizes = numpy.array([1, 2, 3, 2], dtype=numpy.int32)
+    xs = numpy.array([2.0], dtype=numpy.float64)
+    res = numpy.full(4, numpy.nan)
+    batch.quarrix_rout12_many(ctypes.cast(routine12.routine, ctypes.c_void_p), 4, sizes.ctypes.data, 1,
+                              flat.ctypes.data, 0, xs.ctypes.data, 0, res.ctypes.data, 1)
+    expected = [quarrix.dll_rout12(BASE[:n], 2.0, library=routine12) for n in sizes]
+    assert [bits(v) for v in res] == [bits(v) for v in expected]
