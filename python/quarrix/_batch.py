@@ -68,7 +68,8 @@ def _float_array(array: Any, what: str, numpy):
     kind = array.dtype.kind
     if kind in _REFUSED_KINDS:
         raise ValueError(f"{what} must hold real numbers, not {_REFUSED_KINDS[kind]} (dtype {array.dtype})")
-    converted = numpy.asarray(array, dtype=numpy.float64)
+    with numpy.errstate(over="ignore"):  # an overflow is refused below, in words
+        converted = numpy.asarray(array, dtype=numpy.float64)
     if kind == "f" and array.dtype.itemsize > 8:
         overflow = numpy.isinf(converted) & numpy.isfinite(array)
         if overflow.any():
@@ -204,6 +205,16 @@ def _result(out: Any, shape, numpy):
     return out
 
 
+def _unshared(res: Any, inputs, numpy):
+    """RES itself, or a fresh array of its shape where RES may share memory
+    with one of INPUTS (out= overlapping X, W or the sets: the results
+    written early would change inputs read later, so they are computed
+    apart and copied in at the end, as NumPy's ufuncs do)."""
+    if any(a is not None and numpy.may_share_memory(res, a) for a in inputs):
+        return numpy.empty(res.shape, dtype=numpy.float64)
+    return res
+
+
 # ------------------------------------------------------------ the calls
 
 _batch_libraries = {}
@@ -326,7 +337,8 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
     threads, shape, values, set_stride, sizes, size_stride, _, _, xv, x_stride, *_ = _prepared_rout12(
         component_sets, x, threads, numpy)
     res = _result(out, shape, numpy)
-    flat_res = res.reshape(-1)
+    work = _unshared(res, (values, sizes, xv), numpy)
+    flat_res = work.reshape(-1)
     routine_library = library_for(library, "DLL_ROUT12")
     batch = _batch_library(routine_library)
     routine = routine_library.address_routine
@@ -343,6 +355,8 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
                     _address(flat_res, i, 1))
 
     _spread(flat_res.size, threads, 16384, run_block)
+    if work is not res:
+        res[...] = work
     return res
 
 
@@ -366,7 +380,8 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
         _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
     res = _result(out, shape, numpy)
-    flat_res = res.reshape(-1)
+    work = _unshared(res, (values, sizes, wv, xv), numpy)
+    flat_res = work.reshape(-1)
     routine_library = library_for(library, "DLL_ROUT")
     batch = _batch_library(routine_library)
     routine = routine_library.address_routine
@@ -387,4 +402,6 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     # A call at M = 20 takes about 0.1 ms, at M = 0 about 50 ns: the blocks
     # worth a thread shrink with the order.
     _spread(flat_res.size, threads, max(16, 16384 >> (2 * max(m, 0))), run_block)
+    if work is not res:
+        res[...] = work
     return res

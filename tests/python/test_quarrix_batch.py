@@ -243,3 +243,25 @@ def test_one_shared_set_with_growing_n_copies_every_component(libraries):
                               flat.ctypes.data, 0, xs.ctypes.data, 0, res.ctypes.data, 1)
     expected = [quarrix.dll_rout12(BASE[:n], 2.0, library=routine12) for n in sizes]
     assert [bits(v) for v in res] == [bits(v) for v in expected]
+
+
+@pytest.mark.parametrize("shift", [0, 1, -1])
+def test_out_overlapping_the_inputs_gives_the_results_of_separate_arrays(libraries, shift):
+    """out= overlapping X or W, shifted by one element or not: every entry
+    is the single call's, as with a separate output array."""
+    grid = numpy.linspace(0.5, 3.0, 9)
+    for name in ("x", "w"):
+        buffer = numpy.concatenate([grid, grid[-1:]])
+        inputs, out = (buffer[:-1], buffer[1:]) if shift == 1 else (buffer[1:], buffer[:-1]) if shift == -1 else \
+            (buffer[:-1], buffer[:-1])
+        expected = [quarrix.dll_rout(BASE, 1.25 if name == "x" else v, v if name == "x" else 2.0, 3, 1, 2,
+                                     library=libraries[1]) for v in inputs.copy()]
+        kwargs = {"x": inputs, "w": 1.25} if name == "x" else {"x": 2.0, "w": inputs}
+        got = quarrix.dll_rout_many(BASE, m=3, k1=1, k2=2, out=out, library=libraries[1], **kwargs)
+        assert got is out
+        assert [bits(v) for v in got] == [bits(v) for v in expected], name
+    buffer = numpy.concatenate([grid, grid[-1:]])
+    xs, out = buffer[:-1], buffer[1:]
+    expected = [quarrix.dll_rout12(BASE, v, library=libraries[0]) for v in xs.copy()]
+    assert [bits(v) for v in quarrix.dll_rout12_many(BASE, xs, out=out, library=libraries[0])] == \
+        [bits(v) for v in expected]
