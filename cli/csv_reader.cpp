@@ -405,19 +405,40 @@ void csv_document::record(std::size_t index, csv_record& record) const {
     scan_record(text_, dialect_.delimiter, at, &record, all_empty);
 }
 
+// The shapes of spreadsheets' error values in every language they are
+// written in: #N/A, #NV, #N/B, #Н/Д (no '!'); #VALUE!, #WERT!, #¡VALOR!,
+// #ЗНАЧ!, #VÄRDEFEL!, #NÚM!, #NAME?; Err:502.  Bytes above 0x7F (the
+// letters of UTF-8 and of the 8-bit code pages) count as letters.  Without
+// the closing '!' or '?' the value is short and holds a '/' or only
+// capitals (and a letter), so that a comment such as #note and a label
+// such as #1 stay what they were.
 bool is_spreadsheet_error(const std::string& text) {
-    if (text == "#N/A" || text == "#GETTING_DATA") {
+    if (text == "#GETTING_DATA") {
         return true;
     }
     if (text.size() > 4 && text.compare(0, 4, "Err:") == 0) {
         return text.find_first_not_of("0123456789", 4) == std::string::npos;
     }
-    if (text.size() < 3 || text.front() != '#' || (text.back() != '!' && text.back() != '?')) {
+    if (text.size() < 2 || text.front() != '#') {
         return false;
     }
-    return std::all_of(text.begin() + 1, text.end() - 1, [](unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '_';
-    });
+    const auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; };
+    const bool closed = text.back() == '!' || text.back() == '?';
+    const auto inner_end = closed ? text.end() - 1 : text.end();
+    if (inner_end - text.begin() < 2) {
+        return false;
+    }
+    bool slash = false, lower = false, any_letter = false;
+    for (auto it = text.begin() + 1; it != inner_end; ++it) {
+        const auto c = static_cast<unsigned char>(*it);
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '/' && c != '_') {
+            return false;
+        }
+        slash = slash || c == '/';
+        lower = lower || (c >= 'a' && c <= 'z');
+        any_letter = any_letter || letter(c);
+    }
+    return closed || (text.size() <= 12 && any_letter && (slash || !lower));
 }
 
 std::string printable(const std::string& text) {

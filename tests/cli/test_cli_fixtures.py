@@ -222,6 +222,17 @@ INLINE = [
     (b"X,W,M,K1,K2,A1,B1,C1\n2,1,0,1,1,1,1,1\n", ["--batch", "--k2", "1"], "",
      "the column K2 (line 1, field 5) and the option --k2 both give K2; give one of them (see --help)", 2),
 ]
+# Error values as spreadsheets write them in other languages (German,
+# Spanish, Russian, Swedish, Portuguese, Italian): on the first line, before
+# any number, they are records too, refused by line and field, never read
+# as a comment and dropped.
+LOCALIZED_ERROR_VALUES = ["#NV", "#N/B", "#N/D", "#¡VALOR!", "#ЗНАЧ!", "#Н/Д", "#VÄRDEFEL!", "#NÚM!", "#WERT!",
+                          "#VALEUR!", "#NOMBRE?"]
+for value in LOCALIZED_ERROR_VALUES + ERROR_VALUES:
+    INLINE.append(((f"{value},{value},{value}\n1,1,1\n25,1,1\n").encode(), ROUT12, "",
+                   f"line 1, field 1 (A): '{value}' is a spreadsheet error value, not a number", 1))
+# A comment stays one: '#', then words or lower-case letters.
+INLINE.append((b"#note\n# a comment\n1,1,1\n", ROUT12, "0.76310976373530537\n", "", 0))
 for value in ERROR_VALUES:
     for field in range(3):
         INLINE.append((error_value_in(value, field), ROUT12, "", f"line 2, field {field + 1} ({'ABC'[field]}): "
