@@ -7,6 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 require_packages cmake make g++
 
 build="$root/build/main"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARRIX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+(cd "$root" && cmake --preset main >/dev/null && cmake --build --preset main -j"$(nproc)" >/dev/null)
 "$build/bin/host_example" "$build/lib/libQuarrix1_2.so" "$build/lib/libQuarrix1_3.so"
