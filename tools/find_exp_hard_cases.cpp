@@ -17,25 +17,14 @@
 #include <random>
 #include <vector>
 
+#include "exp_midpoint_distance.hpp"
+
 namespace {
 
 struct Candidate {
     double x;
     double distance;
 };
-
-double distance_to_midpoint(double x, mpfr_t value, mpfr_t midpoint) {
-    mpfr_set_d(value, x, MPFR_RNDN);
-    mpfr_exp(value, value, MPFR_RNDN);
-    const double below = mpfr_get_d(value, MPFR_RNDZ);
-    const double above = std::nextafter(below, std::numeric_limits<double>::infinity());
-    mpfr_set_d(midpoint, below, MPFR_RNDN);
-    mpfr_add_d(midpoint, midpoint, above, MPFR_RNDN);
-    mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
-    mpfr_sub(midpoint, midpoint, value, MPFR_RNDN);
-    mpfr_div(midpoint, midpoint, value, MPFR_RNDN);
-    return std::fabs(mpfr_get_d(midpoint, MPFR_RNDN));
-}
 
 double draw(std::mt19937_64& random, long i) {
     if (i % 2 == 0) {
@@ -62,7 +51,7 @@ int main(int argc, char** argv) {
     std::vector<Candidate> closest;
     for (long i = 0; i < count; ++i) {
         const double x = draw(random, i);
-        const double distance = distance_to_midpoint(x, value, midpoint);
+        const double distance = quarrix::tools::exp_distance_to_midpoint(x, value, midpoint);
         if (closest.size() < kept_count || distance < closest.back().distance) {
             closest.push_back({x, distance});
             std::sort(closest.begin(), closest.end(),

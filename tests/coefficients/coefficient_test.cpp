@@ -77,15 +77,27 @@ TEST(ZeroOrderCoefficient, SwitchAtZEqualToTen) {
 }
 
 TEST(ZeroOrderCoefficient, SpecialValues) {
-    // Z = 4 on the small path, about 0.9.
-    EXPECT_NEAR(coefp0(1.0, 1.0, 1.0, 1.0), 0.9, 0.05);
-    // A = 0 or C = 0: Z = 0, I1(0) = 0, exactly +0.
-    for (auto [a, c] : {std::pair{0.0, 1.0}, {1.0, 0.0}, {0.0, 0.0}}) {
-        if (a == 0.0 && c == 0.0) {
-            continue;  // 0/0 in Z: NaN, below
+    // (A, B, C, X) and the mathematics 2 sqrt(C) sqrt(2 pi) e^-Z I1(Z) / sqrt(B^2 X)
+    // (40 digits, mpmath): the legacy coefficient is within its accuracy of
+    // it; a zero is exactly +0 (Z = 0, I1(0) = 0).
+    struct row {
+        double a, b, c, x, mathematics;
+    };
+    const row table[] = {
+        {1.0, 1.0, 1.0, 1.0, 0.8961238168216647041645531830363172298692},     // Z = 4, the small path
+        {25.0, 1.0, 1.0, 2.0, 0.4298650131820136316278688290776644688379},    // Z = 10, the switch
+        {0.0, 2.0, 1.0, 1.5, 0.0},                                            // A = 0
+        {1.0, 2.0, 0.0, 1.5, 0.0},                                            // C = 0
+        {0.0, 2.0, 0.0, 1.5, 0.0},                                            // both: Z = 0 / 6
+    };
+    for (const row& r : table) {
+        for (double value : {coefp0(r.a, r.b, r.c, r.x), gaussp0(r.a, r.b, r.c, r.x)}) {
+            if (r.mathematics == 0.0) {
+                EXPECT_EQ(bits_of(value), bits_of(0.0)) << r.a << " " << r.c;
+            } else {
+                EXPECT_NEAR(value / r.mathematics, 1.0, 2.5e-7) << r.a << " " << r.b << " " << r.c << " " << r.x;
+            }
         }
-        EXPECT_EQ(bits_of(coefp0(a, 2.0, c, 1.5)), bits_of(0.0));
-        EXPECT_EQ(bits_of(gaussp0(a, 2.0, c, 1.5)), bits_of(0.0));
     }
     // B and -B: bit-identical.
     for (double b : {0.3, 1.0, 2.7, 1e-3}) {

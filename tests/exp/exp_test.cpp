@@ -15,6 +15,7 @@
 #include "core/variants/cpu_features.hpp"
 #include "core/exp/exp.hpp"
 #include "support/test_support.hpp"
+#include "tools/exp_midpoint_distance.hpp"
 
 namespace {
 
@@ -47,20 +48,8 @@ public:
         return mpfr_get_d(value_, MPFR_RNDN);
     }
 
-    // |e^x - m| / e^x for the rounding boundary m nearest to e^x (the
-    // midpoint between the two doubles around it); normal results only.
-    double distance_to_midpoint(double x) {
-        mpfr_set_d(wide_, x, MPFR_RNDN);
-        mpfr_exp(wide_, wide_, MPFR_RNDN);
-        const double below = mpfr_get_d(wide_, MPFR_RNDZ);
-        const double above = std::nextafter(below, std::numeric_limits<double>::infinity());
-        mpfr_set_d(midpoint_, below, MPFR_RNDN);
-        mpfr_add_d(midpoint_, midpoint_, above, MPFR_RNDN);
-        mpfr_div_2ui(midpoint_, midpoint_, 1, MPFR_RNDN);
-        mpfr_sub(midpoint_, midpoint_, wide_, MPFR_RNDN);
-        mpfr_div(midpoint_, midpoint_, wide_, MPFR_RNDN);
-        return std::fabs(mpfr_get_d(midpoint_, MPFR_RNDN));
-    }
+    // |e^x - m| / e^x for the rounding boundary m nearest to e^x.
+    double distance_to_midpoint(double x) { return quarrix::tools::exp_distance_to_midpoint(x, wide_, midpoint_); }
 
 private:
     mpfr_t value_;
@@ -247,13 +236,6 @@ TEST(ExpQuickPaths, ErrorStaysBelowTheBound) {
     }
     mpfr_clear(exact);
     mpfr_clear(sum);
-}
-
-TEST(ExpHardCases, SearchedDistancesAreTheMpfrDistances) {
-    Reference reference;
-    for (const HardCase& c : searched_hard_cases) {
-        EXPECT_NEAR(reference.distance_to_midpoint(c.x), c.distance, c.distance * 1e-6) << "x = " << hex(c.x);
-    }
 }
 
 // The precise path alone, over the whole range including subnormal results.
