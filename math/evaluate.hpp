@@ -73,7 +73,7 @@ tracked<Real> coefficient(const component_quantities<Real>& q) {
 
 template <class Real>
 tracked<Real> weight(std::int32_t order, std::int32_t sum_order) {
-    return constant<Real>(series_weights[order][sum_order - 1], 0x1p-200);
+    return constant<Real>(series_weights[series_weight_first[order] + sum_order - 1], 0x1p-200);
 }
 
 // V(0..M) of one component (the header's comment).

@@ -5,15 +5,15 @@ reference and of the evaluator of the mathematics compare against it."""
 import functools
 import math
 
+import os
+import sys
+
 import mpmath
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from series_integers import dsum, truncated_division as trunc_div  # noqa: E402
+
 mpmath.mp.dps = 60
-
-
-def trunc_div(a, b):
-    """C's integer division, toward zero."""
-    q = abs(a) // abs(b)
-    return q if (a >= 0) == (b >= 0) else -q
 
 
 class Component:
@@ -57,18 +57,9 @@ class Component:
             value += mpmath.binomial(mpmath.mpf(1) / 2, p2 - q) * gsum
         return value
 
-    @staticmethod
-    @functools.lru_cache(maxsize=None)
-    def dsum(p3, p4, mm):
-        total = 0
-        for l in range(trunc_div(2 * p4 - p3, 2), mm + 1):
-            rise = math.prod(l + h for h in range(p3 - p4))
-            total += (-1) ** (mm - l) * rise * math.comb(2 * l, 2 * p4 - p3) * math.comb(mm, l)
-        return total
-
     def fsum(self, j, r, p2, p3, p4):
         low = max(trunc_div(2 * p4 - p3, 2), trunc_div(p3 - p4 - 1, 2))
-        return mpmath.fsum((-self.C) ** mm * self.fn(j + mm + r - p2 - p4 + 1) * self.dsum(p3, p4, mm)
+        return mpmath.fsum((-self.C) ** mm * self.fn(j + mm + r - p2 - p4 + 1) * dsum(p3, p4, mm)
                            / mpmath.factorial(mm) for mm in range(low, p4 + 1))
 
     def p1fn(self, j):
