@@ -114,8 +114,27 @@ std::string executable_directory() {
     return slash == std::string::npos ? "" : text.substr(0, slash);
 }
 
+// PATH as a full path from the working directory: LoadLibraryW searches a
+// relative path with a folder (.\\x.dll, sub\\x.dll, x.dll) from the
+// executable's folder first, which would load the kit's DLL beside
+// quarrix-eval.exe instead of the file the user named.
+std::wstring full_path(const std::string& path) {
+    const std::wstring wide = widened(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return wide;
+    }
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) {
+        return wide;
+    }
+    full.resize(written);
+    return full;
+}
+
 void* open_library(const std::string& path, std::string& reason) {
-    HMODULE library = LoadLibraryW(widened(path).c_str());
+    HMODULE library = LoadLibraryW(full_path(path).c_str());
     if (library == nullptr) {
         reason = system_message(GetLastError());
     }

@@ -10,6 +10,7 @@ the program sees them)."""
 import os
 import random
 import struct
+import shutil
 import subprocess
 import warnings
 
@@ -300,6 +301,23 @@ def test_library_is_a_path_and_files_are_named_as_given(tmp_path):
     assert run_in(os.path.dirname(host_path(LIB12)), ["--library", name, *ROUT12]) == (0, R12 + "\n", "")
     assert run_in(tmp_path, ["--library", ".", *ROUT12]) == (1, "", "quarrix-eval: cannot load the library .: is a directory\n")
     assert run_in(tmp_path, ["--library", LIB12, *ROUT12, "."]) == (1, "", "quarrix-eval: cannot read .: is a directory\n")
+
+
+def test_a_relative_library_path_is_the_file_named_not_the_kits(tmp_path):
+    """--library x.dll, ./x.dll, .\\x.dll (Windows) and sub/x.dll name files
+    from the working directory, even where the kit keeps a library of that
+    name beside the program: here a copy of Quarrix1_2 under Quarrix1_3's
+    name, which exports no DLL_ROUT, so loading it is told apart."""
+    name = os.path.basename(LIB13)
+    (tmp_path / "sub").mkdir()
+    for folder in (tmp_path, tmp_path / "sub"):
+        shutil.copyfile(host_path(LIB12), folder / name)
+    given = [name, "./" + name, "sub/" + name] + ([".\\" + name, "sub\\" + name] if ON_WINDOWS else [])
+    for library in given:
+        done = subprocess.run([*RUNNER, EVAL, "--library", library, "--m", "2", "--x", "1"], input=THREE,
+                              capture_output=True, timeout=120, cwd=tmp_path)
+        err = without_launch_retries(done.stderr.decode().replace("\r\n", "\n"))
+        assert (done.returncode, err) == (1, "quarrix-eval: the library exports no DLL_ROUT\n"), library
 
 
 def test_file_names_outside_the_ansi_code_page(tmp_path):
