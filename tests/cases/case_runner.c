@@ -19,25 +19,26 @@
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
 
-typedef DLL_ROUT12_FN dll_rout12_fn;
-typedef DLL_ROUT_FN dll_rout_fn;
+struct routines {
+    DLL_ROUT12_FN rout12;
+    DLL_ROUT_FN rout;
+};
 
-static double run_case(const quarrix_case* k, dll_rout12_fn rout12, dll_rout_fn rout) {
+/* The case's line: "NNN RES-BITS". */
+static void line_of(int index, const quarrix_case* k, const void* loaded, char* line, size_t size) {
+    const struct routines* r = (const struct routines*)loaded;
     double res = k->initial_res;
     if (k->routine == QUARRIX_ROUT12) {
-        rout12(&k->n, k->a, k->b, k->c, &k->x, NULL, &res);
+        r->rout12(&k->n, k->a, k->b, k->c, &k->x, NULL, &res);
     } else {
-        rout(&k->n, k->a, k->b, k->c, &k->w, &k->x, &k->m, &k->k1, &k->k2, &res);
+        r->rout(&k->n, k->a, k->b, k->c, &k->w, &k->x, &k->m, &k->k1, &k->k2, &res);
     }
-    return res;
+    snprintf(line, size, "%03d %016" PRIx64, index, bits_of(res));
 }
 
 int main(int argc, char** argv) {
-    static quarrix_case k;
     FILE* expected = NULL;
-    int i, differing = 0, count = quarrix_case_count();
-    dll_rout12_fn rout12;
-    dll_rout_fn rout;
+    struct routines r;
     if (!take_x87_option("case_runner", &argc, &argv)) {
         return 2;
     }
@@ -45,38 +46,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s QUARRIX1_2_LIBRARY QUARRIX1_3_LIBRARY [EXPECTED_FILE]\n", argv[0]);
         return 2;
     }
-    rout12 = (dll_rout12_fn)routine_of("case_runner", argv[1], "DLL_ROUT12");
-    rout = (dll_rout_fn)routine_of("case_runner", argv[2], "DLL_ROUT");
+    r.rout12 = (DLL_ROUT12_FN)routine_of("case_runner", argv[1], "DLL_ROUT12");
+    r.rout = (DLL_ROUT_FN)routine_of("case_runner", argv[2], "DLL_ROUT");
     if (argc == 4 && !(expected = fopen(argv[3], "r"))) {
         fprintf(stderr, "case_runner: cannot read %s\n", argv[3]);
         return 2;
     }
-    for (i = 0; i < count; ++i) {
-        uint64_t got;
-        quarrix_case_make(i, &k);
-        got = bits_of(run_case(&k, rout12, rout));
-        if (!expected) {
-            printf("%03d %016" PRIx64 "\n", i, got);
-            continue;
-        }
-        {
-            int number = -1;
-            uint64_t want = 0;
-            if (fscanf(expected, "%d %" SCNx64, &number, &want) != 2 || number != i) {
-                fprintf(stderr, "case_runner: expected file ends or is out of step at case %d\n", i);
-                return 2;
-            }
-            if (want != got) {
-                ++differing;
-                printf("case %03d (%s, N=%d, M=%d, K1=%d, K2=%d): got %016" PRIx64 ", expected %016" PRIx64 "\n", i,
-                       k.routine == QUARRIX_ROUT12 ? "DLL_ROUT12" : "DLL_ROUT", (int)k.n, (int)k.m, (int)k.k1,
-                       (int)k.k2, got, want);
-            }
-        }
-    }
-    if (expected) {
-        printf("case table: %d cases, %d differ\n", count, differing);
-        fclose(expected);
-    }
-    return differing == 0 ? 0 : 1;
+    return run_case_table("case_runner", "case table", expected, line_of, &r);
 }

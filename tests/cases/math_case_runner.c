@@ -20,12 +20,18 @@ typedef int (*rout12_fn)(int32_t, const double*, const double*, const double*, d
 typedef int (*rout_fn)(int32_t, const double*, const double*, const double*, double, double, int32_t, int32_t,
                        int32_t, quarrix_math_result*);
 
+struct routines {
+    rout12_fn rout12;
+    rout_fn rout;
+};
+
 /* The case's line: "NNN VALUE BOUND BITS", or "NNN refused STATUS". */
-static void line_of(int index, const quarrix_case* k, rout12_fn rout12, rout_fn rout, char* line, size_t size) {
+static void line_of(int index, const quarrix_case* k, const void* loaded, char* line, size_t size) {
+    const struct routines* f = (const struct routines*)loaded;
     quarrix_math_result r;
     int status = k->routine == QUARRIX_ROUT12
-                     ? rout12(k->n, k->a, k->b, k->c, k->x, &r)
-                     : rout(k->n, k->a, k->b, k->c, k->w, k->x, k->m, k->k1, k->k2, &r);
+                     ? f->rout12(k->n, k->a, k->b, k->c, k->x, &r)
+                     : f->rout(k->n, k->a, k->b, k->c, k->w, k->x, k->m, k->k1, k->k2, &r);
     if (status != QUARRIX_MATH_OK) {
         snprintf(line, size, "%03d refused %d", index, status);
         return;
@@ -35,11 +41,8 @@ static void line_of(int index, const quarrix_case* k, rout12_fn rout12, rout_fn 
 }
 
 int main(int argc, char** argv) {
-    static quarrix_case k;
     FILE* expected = NULL;
-    int i, differing = 0, count = quarrix_case_count();
-    rout12_fn rout12;
-    rout_fn rout;
+    struct routines f;
     if (!take_x87_option("math_case_runner", &argc, &argv)) {
         return 2;
     }
@@ -47,34 +50,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s QUARRIX_MATH_LIBRARY [EXPECTED_FILE]\n", argv[0]);
         return 2;
     }
-    rout12 = (rout12_fn)routine_of("math_case_runner", argv[1], "quarrix_math_evaluate_dll_rout12");
-    rout = (rout_fn)routine_of("math_case_runner", argv[1], "quarrix_math_evaluate_dll_rout");
+    f.rout12 = (rout12_fn)routine_of("math_case_runner", argv[1], "quarrix_math_evaluate_dll_rout12");
+    f.rout = (rout_fn)routine_of("math_case_runner", argv[1], "quarrix_math_evaluate_dll_rout");
     if (argc == 3 && !(expected = fopen(argv[2], "r"))) {
         fprintf(stderr, "math_case_runner: cannot read %s\n", argv[2]);
         return 2;
     }
-    for (i = 0; i < count; ++i) {
-        char got[128], want[128];
-        quarrix_case_make(i, &k);
-        line_of(i, &k, rout12, rout, got, sizeof got);
-        if (!expected) {
-            printf("%s\n", got);
-            continue;
-        }
-        if (!fgets(want, sizeof want, expected)) {
-            fprintf(stderr, "math_case_runner: the expected file ends at case %d\n", i);
-            return 2;
-        }
-        want[strcspn(want, "\r\n")] = '\0';
-        if (strcmp(got, want) != 0) {
-            ++differing;
-            printf("case %03d (%s, N=%d, M=%d): got '%s', expected '%s'\n", i,
-                   k.routine == QUARRIX_ROUT12 ? "DLL_ROUT12" : "DLL_ROUT", (int)k.n, (int)k.m, got, want);
-        }
-    }
-    if (expected) {
-        printf("mathematics case table: %d cases, %d differ\n", count, differing);
-        fclose(expected);
-    }
-    return differing == 0 ? 0 : 1;
+    return run_case_table("math_case_runner", "mathematics case table", expected, line_of, &f);
 }

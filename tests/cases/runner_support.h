@@ -1,5 +1,6 @@
 /* What the case runners share: the bits of a double, loading a routine as a
- * host loads it, and the x87 precision a 32-bit Windows host may set. */
+ * host loads it, the x87 precision a 32-bit Windows host may set, and the
+ * loop over the case table that prints or compares each case's line. */
 #ifndef QUARRIX_RUNNER_SUPPORT_H
 #define QUARRIX_RUNNER_SUPPORT_H
 
@@ -8,11 +9,51 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "case_table.h"
 #include "quarrix/quarrix_loader.h"
 
 #if defined(_WIN32)
 #include <float.h>
 #endif
+
+/* One case's line ("NNN ..."), formed by a runner from the routines it
+ * loaded (ROUTINES, its own struct). */
+typedef void (*case_line_fn)(int index, const quarrix_case* k, const void* routines, char* line, size_t size);
+
+/* Every case of the table through LINE_OF: printed, or, with an EXPECTED
+ * file of such lines, compared, each differing case reported and then
+ * "TITLE: N cases, D differ".  Returns the exit status: 0, 1 when a case
+ * differs, 2 when the expected file is short. */
+static int run_case_table(const char* program, const char* title, FILE* expected, case_line_fn line_of,
+                          const void* routines) {
+    static quarrix_case k;
+    int i, differing = 0, count = quarrix_case_count();
+    for (i = 0; i < count; ++i) {
+        char got[128], want[128];
+        quarrix_case_make(i, &k);
+        line_of(i, &k, routines, got, sizeof got);
+        if (!expected) {
+            printf("%s\n", got);
+            continue;
+        }
+        if (!fgets(want, sizeof want, expected)) {
+            fprintf(stderr, "%s: the expected file ends at case %d\n", program, i);
+            return 2;
+        }
+        want[strcspn(want, "\r\n")] = '\0';
+        if (strcmp(got, want) != 0) {
+            ++differing;
+            printf("case %03d (%s, N=%d, M=%d, K1=%d, K2=%d): got '%s', expected '%s'\n", i,
+                   k.routine == QUARRIX_ROUT12 ? "DLL_ROUT12" : "DLL_ROUT", (int)k.n, (int)k.m, (int)k.k1, (int)k.k2,
+                   got, want);
+        }
+    }
+    if (expected) {
+        printf("%s: %d cases, %d differ\n", title, count, differing);
+        fclose(expected);
+    }
+    return differing == 0 ? 0 : 1;
+}
 
 /* The bits of X, a NaN included (the libraries write every NaN as the one
  * quiet NaN 0x7ff8000000000000). */
