@@ -65,13 +65,11 @@ std::vector<bessel_use> bessel_uses(const call& c) {
 
 template <class Number>
 Number bessel_argument_of(const call& c, std::int32_t component) {
-    const Number A = c.A[component - 1], B = c.B[component - 1], C = c.C[component - 1];
-    return bessel_argument(real_ops<Number>::sqrt(A), real_ops<Number>::sqrt(C), (B * B) * static_cast<Number>(c.X));
+    return component_arguments_of<Number>(c.A[component - 1], c.B[component - 1], c.C[component - 1], c.X).Z;
 }
 
 double binary64_bessel_argument(const call& c, std::int32_t component) {
-    const double A = c.A[component - 1], B = c.B[component - 1], C = c.C[component - 1];
-    return bessel_argument(sqrt_binary64(A), sqrt_binary64(C), (B * B) * c.X);
+    return component_arguments_of<double>(c.A[component - 1], c.B[component - 1], c.C[component - 1], c.X).Z;
 }
 
 struct bessel_error {

@@ -19,10 +19,7 @@ bool FN(const std::int32_t& NN, const double& A, const double& B, const double& 
     if (NN > fn_max_order) {
         return false;
     }
-    const double SQC = sqrt_binary64(C);
-    const double SQA = sqrt_binary64(A);
-    const double S0 = (B * B) * X;
-    const double Z = bessel_argument(SQA, SQC, S0);
+    const auto [SQA, SQC, S0, Z] = component_arguments_of(A, B, C, X);
     double BSUM = 0.0;
     // BI(NU+1) holds BESSELSCALED(NU, Z); stored at index NU here.
     double BI[fn_max_order];

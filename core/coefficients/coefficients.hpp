@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "core/numbers/real.hpp"
+
 namespace quarrix {
 
 // Where the small-argument path (Z <= 10) applies sqrt(2 pi).  The two
@@ -40,6 +42,23 @@ inline void GAUSSP0(const double& A, const double& B, const double& C, const dou
 template <class Real>
 Real bessel_argument(Real SQA, Real SQC, Real S0) {
     return ((SQA * static_cast<Real>(4.0)) * SQC) / S0;
+}
+
+// One component's SQA = sqrt(A), SQC = sqrt(C), S0 = (B B) X and Z, formed
+// once here for every kernel that needs them (in any real type).
+template <class Real>
+struct component_arguments {
+    Real SQA, SQC, S0, Z;
+};
+
+template <class Real>
+component_arguments<Real> component_arguments_of(Real A, Real B, Real C, Real X) {
+    component_arguments<Real> q;
+    q.SQC = real_ops<Real>::sqrt(C);
+    q.SQA = real_ops<Real>::sqrt(A);
+    q.S0 = (B * B) * X;
+    q.Z = bessel_argument(q.SQA, q.SQC, q.S0);
+    return q;
 }
 
 // binom(NN, K) as FN rebuilds it from 1.0 in every trip: ((NN-j) BINOM) / (K-j).

@@ -14,9 +14,7 @@ namespace quarrix::generic {
 
 template <class Real>
 Real zero_order_coefficient(sqrt2pi_placement placement, Real A, Real B, Real C, Real X) {
-    const Real S0 = (B * B) * X;
-    const Real SQC = real_ops<Real>::sqrt(C);
-    const Real Z = bessel_argument(real_ops<Real>::sqrt(A), SQC, S0);
+    const auto [SQA, SQC, S0, Z] = component_arguments_of(A, B, C, X);
     if (placement == sqrt2pi_placement::after_product && !(Z > static_cast<Real>(asymptotic_switch))) {
         const Real V = modified_bessel_value(Z, 1);
         return (root_two_pi_value<Real>() * ((SQC * V) * static_cast<Real>(2.0))) /

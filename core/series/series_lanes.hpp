@@ -51,10 +51,7 @@ using generic::fsum_layout;
 template <int Lanes>
 void fn_table(const series_constants<double>& tables, std::int32_t max_nn, double A, double B, double C, double X,
               double* FNV) {
-    const double SQC = sqrt_binary64(C);
-    const double SQA = sqrt_binary64(A);
-    const double S0 = (B * B) * X;
-    const double Z = bessel_argument(SQA, SQC, S0);
+    const auto [SQA, SQC, S0, Z] = component_arguments_of(A, B, C, X);
     double BI[max_fn_order];
     scaled_bessel_orders<Lanes>(max_nn - 1 > 1 ? max_nn - 1 : 1, Z, BI);
     generic::fn_from_bessel_values(tables, max_nn, SQA, SQC, S0, BI, FNV);

@@ -140,10 +140,7 @@ void fn_from_bessel_values(const series_constants<Real>& tables, std::int32_t ma
 template <class Real>
 void fn_table(const series_constants<Real>& tables, std::int32_t max_nn, Real A, Real B, Real C, Real X,
               Real* FNV) {
-    const Real SQC = real_ops<Real>::sqrt(C);
-    const Real SQA = real_ops<Real>::sqrt(A);
-    const Real S0 = (B * B) * X;
-    const Real Z = bessel_argument(SQA, SQC, S0);
+    const auto [SQA, SQC, S0, Z] = component_arguments_of(A, B, C, X);
     Real BI[max_fn_order];  // order NU at index NU
     const std::int32_t top_order = max_nn - 1 > 1 ? max_nn - 1 : 1;
     for (std::int32_t NU = 0; NU <= top_order; ++NU) {
