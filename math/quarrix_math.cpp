@@ -26,12 +26,6 @@ int rout_status(int32_t n, int32_t m, int32_t k1, int32_t k2) {
     return quarrix_library_rout_index_problem(n, m, k1, k2);
 }
 
-void write(const quarrix::mathematics::result& r, quarrix_math_result* out) {
-    out->value = r.value;
-    out->bound = r.bound;
-    out->bits = r.bits;
-}
-
 void write_certified(const quarrix::mathematics::result& r, quarrix_math_certified_result* out) {
     out->value = r.value;
     out->bound = r.bound;
@@ -64,26 +58,32 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout(int32_t n, cons
     return status;
 }
 
+namespace {
+
+// The result without the certificate: the certified call's first fields.
+int uncertified(int status, const quarrix_math_certified_result& r, quarrix_math_result* out) {
+    if (status == QUARRIX_MATH_OK) {
+        out->value = r.value;
+        out->bound = r.bound;
+        out->bits = r.bits;
+    }
+    return status;
+}
+
+}  // namespace
+
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_evaluate_dll_rout12(int32_t n, const double* a, const double* b,
                                                                     const double* c, double x,
                                                                     quarrix_math_result* out) {
-    const int status = rout12_status(n);
-    if (status == QUARRIX_MATH_OK) {
-        const quarrix::dll::floating_point_scope scope;
-        write(quarrix::mathematics::evaluate_dll_rout12(n, a, b, c, x), out);
-    }
-    return status;
+    quarrix_math_certified_result r;
+    return uncertified(quarrix_math_certify_dll_rout12(n, a, b, c, x, &r), r, out);
 }
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_evaluate_dll_rout(int32_t n, const double* a, const double* b,
                                                                   const double* c, double w, double x, int32_t m,
                                                                   int32_t k1, int32_t k2, quarrix_math_result* out) {
-    const int status = rout_status(n, m, k1, k2);
-    if (status == QUARRIX_MATH_OK) {
-        const quarrix::dll::floating_point_scope scope;
-        write(quarrix::mathematics::evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2), out);
-    }
-    return status;
+    quarrix_math_certified_result r;
+    return uncertified(quarrix_math_certify_dll_rout(n, a, b, c, w, x, m, k1, k2, &r), r, out);
 }
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_dll_rout12(int32_t n, const double* a, const double* b,
