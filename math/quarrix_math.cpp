@@ -35,6 +35,25 @@ void write_certified(const quarrix::mathematics::result& r, quarrix_math_certifi
 
 }  // namespace
 
+extern "C" QUARRIX_MATH_EXPORT const char* quarrix_math_version(void) { return QUARRIX_MATH_VERSION; }
+
+extern "C" QUARRIX_MATH_EXPORT const char* quarrix_math_status_text(int status) {
+    switch (status) {
+        case QUARRIX_MATH_OK:
+            return "ok";
+        case QUARRIX_MATH_TOO_MANY_COMPONENTS:
+            return "more than 101 components";
+        case QUARRIX_MATH_ORDER_OUTSIDE:
+            return "M above 20";
+        case QUARRIX_MATH_K1_OUTSIDE:
+            return "K1 outside 1..101";
+        case QUARRIX_MATH_K2_OUTSIDE:
+            return "K2 outside 1..101";
+        default:
+            return "unknown status";
+    }
+}
+
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout12(int32_t n, const double* a, const double* b,
                                                                    const double* c, double x,
                                                                    quarrix_math_certified_result* out) {

@@ -40,6 +40,19 @@ extern "C" {
 
 #define QUARRIX_MATH_TARGET_BOUND 1e-14
 
+/* The version of this interface (the package's), and the library's own at
+ * run time: a host built against one header may load another library. */
+#define QUARRIX_MATH_VERSION_MAJOR 1
+#define QUARRIX_MATH_VERSION_MINOR 3
+#define QUARRIX_MATH_VERSION_PATCH 0
+#define QUARRIX_MATH_VERSION "1.3.0"
+
+const char* quarrix_math_version(void);
+
+/* The words for a status code: "ok", or the index rule a call broke
+ * ("more than 101 components", ...); "unknown status" for any other. */
+const char* quarrix_math_status_text(int status);
+
 /* The status of a call: 0, or the problem of the libraries' index rule
  * (enum quarrix_index_problem, quarrix_index_rule.h), whose order decides
  * which one a call that breaks several gets: N, then K1, K2, then M. */

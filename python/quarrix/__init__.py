@@ -35,8 +35,6 @@ The libraries are found in $QUARRIX_LIBRARY_DIR, in this package's folder
 ``load(path)`` opens one by explicit path.
 """
 
-from __future__ import annotations
-
 from ._accuracy import accuracy, reference
 from ._batch import dll_rout12_many, dll_rout_many
 from ._calls import dll_rout, dll_rout12

@@ -45,6 +45,9 @@ class Library:
     def __reduce__(self):
         return (Library, (self.path, self.routine_name))
 
+    def __repr__(self):
+        return f"Library({self.path!r}, routine={self.routine_name!r})"
+
     def __init__(self, path, routine):
         try:
             self._dll = _loader()(path)

@@ -103,4 +103,23 @@ TEST(IndexRule, ACallThatBreaksSeveralRulesGetsTheFirstInPhaseOrder) {
     }
 }
 
+// Every status has its words, and the library says its version.
+TEST(IndexRule, StatusCodesHaveWordsAndTheLibraryItsVersion) {
+    const struct {
+        int status;
+        const char* words;
+    } table[] = {
+        {QUARRIX_MATH_OK, "ok"},
+        {QUARRIX_MATH_TOO_MANY_COMPONENTS, "more than 101 components"},
+        {QUARRIX_MATH_ORDER_OUTSIDE, "M above 20"},
+        {QUARRIX_MATH_K1_OUTSIDE, "K1 outside 1..101"},
+        {QUARRIX_MATH_K2_OUTSIDE, "K2 outside 1..101"},
+        {17, "unknown status"},
+    };
+    for (const auto& row : table) {
+        EXPECT_STREQ(quarrix_math_status_text(row.status), row.words);
+    }
+    EXPECT_STREQ(quarrix_math_version(), QUARRIX_MATH_VERSION);
+}
+
 }  // namespace

@@ -132,3 +132,12 @@ def test_limits_are_the_public_headers():
         "MAX_COMPONENTS": quarrix.MAX_COMPONENTS,
         "MAX_ORDER": quarrix.MAX_ORDER,
     }
+
+
+def test_the_namespace_and_a_library_describe_themselves(paths):
+    """dir(quarrix) holds what the package offers (no import artefacts), and
+    a Library says which file and routine it holds."""
+    assert "annotations" not in dir(quarrix)
+    assert set(quarrix.__all__) <= set(dir(quarrix))
+    library = quarrix.load(paths["rout12"], routine="DLL_ROUT12")
+    assert repr(library) == f"Library({paths['rout12']!r}, routine='DLL_ROUT12')"
