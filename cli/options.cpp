@@ -313,6 +313,11 @@ options parse_options(const std::vector<std::string>& arguments) {
             }
         }
     }
+    // Outside -1..max_order M is wrong whatever the input: a usage error,
+    // as any other option value that cannot be (--threads 0).
+    if (o.m && (*o.m < -1 || *o.m > QUARRIX_MAX_ORDER)) {
+        usage_error("option --m: " + std::to_string(*o.m) + " is outside -1.." + std::to_string(QUARRIX_MAX_ORDER));
+    }
     if (!o.batch && !o.x) {
         usage_error("--x is required: the common scalar X has no default");
     }

@@ -119,7 +119,7 @@ CASES = [
     ("decimal_comma.csv", ROUT12 + ["--delimiter", ","], "", "line 1: expected 3 fields A,B,C, found 4", 1),
     ("header_only.csv", ROUT12, "", "no components in the input", 1),
     ("many.csv", ROUT12, "", "line 102: too many components (at most 101)", 1),
-    ("header.csv", ["--m", "21", "--x", "2"], "", "--m 21 is outside -1..20", 1),
+    ("header.csv", ["--m", "21", "--x", "2"], "", "option --m: 21 is outside -1..20 (see --help)", 2),
     ("header.csv", ["--k2", "4", "--x", "2"], "", "--k2 4 is outside 1..3 (the components given)", 1),
     # usage errors: status 2
     ("header.csv", ["--routine", "rout12"], "", "--x is required: the common scalar X has no default (see --help)", 2),
