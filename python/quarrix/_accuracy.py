@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-from typing import Iterable, Optional, Sequence
+from typing import Any, Iterable, Optional, Sequence
 
 from ._calls import dll_rout, dll_rout12
 from ._checks import arrays, checked_orders, order, real
@@ -43,9 +43,21 @@ def _reference_library(path: Optional[str | os.PathLike] = None):
     return dll
 
 
-def accuracy(components: Iterable[Sequence[float]], x: float, w: Optional[float] = None, m: Optional[int] = None,
-             k1: Optional[int] = None, k2: Optional[int] = None, library: Optional[Library] = None,
-             reference_library: Optional[str | os.PathLike] = None) -> dict:
+def _keywords_only(name: str, positional: tuple, x: Any) -> None:
+    """Refuses positional W and X: this function once took (components, x,
+    w, ...), the reverse of dll_rout's (components, w, x, ...), so an old
+    positional call must fail in words rather than swap W and X."""
+    if positional:
+        raise TypeError(f"{name}() takes x, w, m, k1 and k2 as keywords only (x=..., w=...): its positional "
+                        f"order used to be (components, x, w, ...), the reverse of dll_rout's (components, w, x, ...)")
+    if x is None:
+        raise TypeError(f"{name}() needs the keyword x=")
+
+
+def accuracy(components: Iterable[Sequence[float]], *positional: Any, x: Optional[float] = None,
+             w: Optional[float] = None,
+             m: Optional[int] = None, k1: Optional[int] = None, k2: Optional[int] = None,
+             library: Optional[Library] = None, reference_library: Optional[str | os.PathLike] = None) -> dict:
     """How many digits of RES are right, in process: RES of the call
     (DLL_ROUT12 when W, M, K1 and K2 are all None, else DLL_ROUT) against
     the mathematics it approximates (exact Bessel functions, 100 digits).
@@ -56,8 +68,9 @@ def accuracy(components: Iterable[Sequence[float]], x: float, w: Optional[float]
     mathematics) and rounding_digits (RES against the steps), both None when
     binary64 rounds a Bessel argument across a switch of the steps (then
     split_note says where); worst_bessel_error; meaningful, and why in words
-    when it is False.
+    when it is False.  x, w, m, k1 and k2 are keywords only.
     """
+    _keywords_only("accuracy", positional, x)
     n, a, b, c = arrays(components)
     reference = _reference_library(reference_library)
     out = _Accuracy()
@@ -86,13 +99,15 @@ def accuracy(components: Iterable[Sequence[float]], x: float, w: Optional[float]
     }
 
 
-def reference(components: Iterable[Sequence[float]], x: float, w: Optional[float] = None, m: Optional[int] = None,
-              k1: Optional[int] = None, k2: Optional[int] = None,
+def reference(components: Iterable[Sequence[float]], *positional: Any, x: Optional[float] = None,
+              w: Optional[float] = None,
+              m: Optional[int] = None, k1: Optional[int] = None, k2: Optional[int] = None,
               reference_library: Optional[str | os.PathLike] = None) -> float:
     """The value of the mathematics the call approximates (exact Bessel
     functions), rounded once to binary64: for users who want the
     mathematics rather than the routines' own bits.  Arguments as for
-    accuracy()."""
+    accuracy(), x, w, m, k1 and k2 by keyword."""
+    _keywords_only("reference", positional, x)
     n, a, b, c = arrays(components)
     lib = _reference_library(reference_library)
     out = _Accuracy()

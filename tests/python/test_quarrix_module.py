@@ -141,3 +141,12 @@ def test_the_namespace_and_a_library_describe_themselves(paths):
     assert set(quarrix.__all__) <= set(dir(quarrix))
     library = quarrix.load(paths["rout12"], routine="DLL_ROUT12")
     assert repr(library) == f"Library({paths['rout12']!r}, routine='DLL_ROUT12')"
+
+
+def test_accuracy_and_reference_refuse_positional_w_and_x():
+    """accuracy() and reference() once took (components, x, w, ...), the
+    reverse of dll_rout's order: a positional call raises, naming the change,
+    instead of swapping W and X silently."""
+    for function in (quarrix.accuracy, quarrix.reference):
+        with pytest.raises(TypeError, match="keywords only.*reverse of dll_rout"):
+            function(BASE, 1.5, 2.0, 8, 1, 3)
