@@ -1,11 +1,13 @@
 // Exact scaled Bessel values sqrt(2 pi) e^-z I_nu(z), nu = 0..top, with a
-// bound on each error, in any tracked precision.
+// bound on each error, in any tracked precision: from asymptotic_switch on
+// by the large-argument expansion with its proven remainder (below), else
+// as follows.
 //
 // Miller's downward recurrence I_{k-1} = (2k / z) I_k + I_{k+1}, started at
 // an order K with the true ratio I_K / I_{K-1}, and normalised by Neumann's
 // sum e^z = I_0 + 2 sum_{k>=1} I_k, which gives e^-z I_nu without an
 // exponential and without overflow (every value is known up to one common
-// factor, rescaled by powers of two).  Every quantity is positive, so the
+// factor, which the tracked values' kept-apart exponent carries).  Every quantity is positive, so the
 // recurrence and the sum lose nothing to cancellation: their rounding grows
 // by a few units per step, and tracked<> carries it.
 //
