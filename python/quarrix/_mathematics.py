@@ -10,7 +10,7 @@ import math
 import os
 from typing import Any, Iterable, Optional, Sequence, Tuple
 
-from ._batch import _address, _numpy, _prepared_rout, _prepared_rout12, _result, _spread
+from ._batch import _address, _numpy, _prepared_rout, _prepared_rout12, _result, _spread, _unshared
 from ._checks import arrays, checked_orders, order, real
 from ._limits import double_p
 from . import _loader
@@ -137,16 +137,41 @@ def math_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int,
     return _math_result(out)
 
 
+def _outputs(out: Any, shape, inputs, numpy):
+    """(values, bounds) to return and the two arrays written: OUT's pair
+    (each checked as dll_rout_many's out=), or new arrays; arrays of OUT that
+    may share memory with INPUTS are written apart and copied in at the end."""
+    if out is None:
+        returned = (_result(None, shape, numpy), _result(None, shape, numpy))
+    else:
+        if not (isinstance(out, tuple) and len(out) == 2):
+            raise ValueError("out must be a pair (values, bounds) of float64 arrays")
+        returned = (_result(out[0], shape, numpy), _result(out[1], shape, numpy))
+        if numpy.may_share_memory(returned[0], returned[1]):
+            raise ValueError("out's values and bounds must not share memory")
+    return returned, tuple(_unshared(r, inputs, numpy) for r in returned)
+
+
+def _copied_back(returned, written):
+    for r, w in zip(returned, written):
+        if r is not w:
+            r[...] = w
+    return returned
+
+
 def math_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None,
-                     library: Optional[str | os.PathLike] = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
+                     library: Optional[str | os.PathLike] = None,
+                     out: Any = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
     """math_rout12 for many evaluations, broadcast as dll_rout12_many
     broadcasts them: (values, bounds), two float64 arrays of the broadcast
     shape, the evaluations spread over THREADS threads (None: the
-    processors this process may use)."""
+    processors this process may use).  OUT, a pair (values, bounds) of
+    writable C-contiguous float64 arrays of that shape, receives them
+    (and is returned)."""
     numpy = _numpy()
     threads, shape, values, set_stride, sizes, size_stride, _, _, xv, x_stride, *_ = _prepared_rout12(
         component_sets, x, threads, numpy)
-    values_out, bounds_out = _result(None, shape, numpy), _result(None, shape, numpy)
+    returned, (values_out, bounds_out) = _outputs(out, shape, (values, sizes, xv), numpy)
     flat_values, flat_bounds = values_out.reshape(-1), bounds_out.reshape(-1)
     dll = _math_library(library)
 
@@ -157,17 +182,19 @@ def math_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None,
                                               _address(flat_values, first, 1), _address(flat_bounds, first, 1)))
 
     _spread(flat_values.size, threads, 256, run_block)
-    return values_out, bounds_out
+    return _copied_back(returned, (values_out, bounds_out))
 
 
 def math_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int, threads: Optional[int] = None,
-                   library: Optional[str | os.PathLike] = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
+                   library: Optional[str | os.PathLike] = None,
+                   out: Any = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
     """math_rout for many evaluations, broadcast as dll_rout_many broadcasts
-    them: (values, bounds), two float64 arrays of the broadcast shape."""
+    them: (values, bounds), two float64 arrays of the broadcast shape; OUT
+    as for math_rout12_many."""
     numpy = _numpy()
     threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
         _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
-    values_out, bounds_out = _result(None, shape, numpy), _result(None, shape, numpy)
+    returned, (values_out, bounds_out) = _outputs(out, shape, (values, sizes, wv, xv), numpy)
     flat_values, flat_bounds = values_out.reshape(-1), bounds_out.reshape(-1)
     dll = _math_library(library)
 
@@ -179,4 +206,4 @@ def math_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int
                                             _address(flat_bounds, first, 1)))
 
     _spread(flat_values.size, threads, 16, run_block)
-    return values_out, bounds_out
+    return _copied_back(returned, (values_out, bounds_out))

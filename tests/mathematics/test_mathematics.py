@@ -348,3 +348,21 @@ def test_values_within_a_tiny_fraction_of_an_ulp_of_a_boundary_are_certified_cor
         assert result.correctly_rounded, (result, float(distance))
         assert result.value == nearest_binary64(exact), (result, mpmath.nstr(exact, 40), float(distance))
         assert relative_error(result.value, exact) <= result.bound
+
+
+def test_many_forms_write_into_out_overlapping_or_not():
+    numpy = pytest.importorskip("numpy")
+    sets = [[component_with_z(z), OTHER] for z in (0.7, 9.0, 33.0)]
+    expected = [quarrix.math_rout(s, 1.5, 2.0, 6, 1, 2, library=MATH) for s in sets]
+    out = (numpy.empty(3), numpy.empty(3))
+    got = quarrix.math_rout_many(sets, w=1.5, x=2.0, m=6, k1=1, k2=2, out=out, library=MATH)
+    assert got[0] is out[0] and got[1] is out[1]
+    assert [(v, b) for v, b in zip(*got)] == [tuple(e) for e in expected]
+    # X shifted onto the bounds' array: the results of separate arrays.
+    buffer = numpy.array([0.5, 1.0, 2.0, 3.0])
+    xs, bounds = buffer[:-1], buffer[1:]
+    expected12 = [quarrix.math_rout12(sets[0], float(v), library=MATH) for v in xs.copy()]
+    values, bounds = quarrix.math_rout12_many(sets[0], xs, out=(numpy.empty(3), bounds), library=MATH)
+    assert [(v, b) for v, b in zip(values, bounds)] == [tuple(e) for e in expected12]
+    with pytest.raises(ValueError, match="pair"):
+        quarrix.math_rout12_many(sets[0], xs, out=numpy.empty(3), library=MATH)
