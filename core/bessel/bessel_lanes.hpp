@@ -17,7 +17,7 @@
 #include "core/numbers/binary32.hpp"
 #include "core/numbers/ipow.hpp"
 #include "core/numbers/sqrt.hpp"
-#include "core/series/series_scalar.hpp"
+#include "core/series/series_orders.hpp"
 #include "core/simd/simd_vector.hpp"
 
 namespace quarrix::lanes {

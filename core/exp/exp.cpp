@@ -47,7 +47,7 @@
 #include "core/exp/exp.hpp"
 #include "core/numbers/error_free.hpp"
 
-#include "core/variants/variants.hpp"
+#include "core/variants/cpu_features.hpp"
 
 #include <cstdint>
 #include <cstring>

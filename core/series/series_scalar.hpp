@@ -29,6 +29,7 @@
 #include "core/numbers/ipow.hpp"
 #include "core/numbers/index_limits.hpp"
 #include "core/series/p1fn.hpp"
+#include "core/series/series_orders.hpp"
 #include "core/numbers/real.hpp"
 
 namespace quarrix::generic {
@@ -106,9 +107,6 @@ std::unique_ptr<series_constants<Real>> make_series_constants() {
     return k;
 }
 
-constexpr std::int32_t max_j = max_order;
-constexpr std::int32_t max_p = 2 * max_j;       // P2, P3, P4, MM, Q
-constexpr std::int32_t max_fn_order = 2 * max_j + 1;  // FN orders 1..2J+1
 
 // ------------------------------------------------------------------ FN
 

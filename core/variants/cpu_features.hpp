@@ -44,6 +44,13 @@ inline int active_cpu_features() {
     return features != 0 ? features & ~cpu_detail::detected_mark : cpu_detail::detect_active_features();
 }
 
+// Whether the exponential takes its fused multiply-add path: where the
+// processor has FMA and QUARRIX_ISA does not refuse it.  Decided here, with
+// the detection, so that the exponential needs nothing of the variant table
+// above it; inline: every exponential asks it, one load of the features
+// detected once.
+inline bool exp_uses_fma() { return (active_cpu_features() & feature_fma) != 0; }
+
 // What the processor and operating system support, ignoring QUARRIX_ISA.
 int supported_cpu_features();
 

@@ -64,9 +64,4 @@ series_variant series_variant_for(std::int32_t M);
 // The variant's name, as the table gives it.
 const char* series_variant_name(series_variant variant);
 
-// Whether the exponential takes its fused multiply-add path: where the
-// processor has FMA and QUARRIX_ISA does not refuse it.  Inline: every
-// exponential asks it, and it is one load of the detected features.
-inline bool exp_uses_fma() { return (active_cpu_features() & feature_fma) != 0; }
-
 }  // namespace quarrix
