@@ -28,7 +28,7 @@
 #include "core/coefficients/coefficients.hpp"
 #include "core/numbers/ipow.hpp"
 #include "core/numbers/index_limits.hpp"
-#include "core/series/p1fn.hpp"
+#include "core/series/series_terms.hpp"
 #include "core/series/series_orders.hpp"
 #include "core/numbers/real.hpp"
 
