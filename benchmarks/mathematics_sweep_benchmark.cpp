@@ -126,28 +126,32 @@ void BM_Rout12(benchmark::State& state, bool of_mathematics) {
 // The hardest calls met: a singled-out component at large Z with r = 1
 // (A = C, where G cancels most) at M = 20, 101 components at X = 4e-7
 // (every Z 1e7..4e7) and at X = 2.4e227, DLL_ROUT12 over 101 components
-// at X = 1e-8; each one call, timed alone by Google Benchmark.
+// at X = 1e-8; each one call, timed alone by Google Benchmark, its bound
+// reported beside the time (the counter "bound"; inf with a NaN value).
+constexpr double hard_z[] = {1e3, 1e6, 1e7, 3e7, 9.9e7, 1e12};
+constexpr int hard_z_count = sizeof hard_z / sizeof hard_z[0];
+
 void BM_HardCall(benchmark::State& state) {
     double A[101], B[101], C[101];
     const int which = static_cast<int>(state.range(0));
     for (int i = 0; i < 101; ++i) {
         A[i] = 0.3 + 0.02 * i, B[i] = 0.6 + 0.01 * i, C[i] = 0.4 + 0.015 * i;
     }
-    const double z_of_case[] = {1e3, 1e6, 9.9e7, 1e12};
+    quarrix::mathematics::result r;
     for (auto _ : state) {
-        quarrix::mathematics::result r;
-        if (which < 4) {
-            A[0] = 1.0, C[0] = 1.0, B[0] = std::sqrt(4.0 / z_of_case[which]);
+        if (which < hard_z_count) {
+            A[0] = 1.0, C[0] = 1.0, B[0] = std::sqrt(4.0 / hard_z[which]);
             r = quarrix::mathematics::evaluate_dll_rout(2, A, B, C, 1.0, 1.0, 20, 1, 1);
-        } else if (which == 4) {
+        } else if (which == hard_z_count) {
             r = quarrix::mathematics::evaluate_dll_rout(101, A, B, C, 1.0, 4e-7, 20, 17, 88);
-        } else if (which == 5) {
+        } else if (which == hard_z_count + 1) {
             r = quarrix::mathematics::evaluate_dll_rout(101, A, B, C, 1.0, 2.4e227, 18, 17, 88);
         } else {
             r = quarrix::mathematics::evaluate_dll_rout12(101, A, B, C, 1e-8);
         }
         benchmark::DoNotOptimize(r);
     }
+    state.counters["bound"] = r.bound;
 }
 
 double seconds_of(double (*f)(const sweep_call&), const sweep_call& c) {
@@ -230,9 +234,9 @@ BENCHMARK(BM_SweepLegacy)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_SweepMathematics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK_CAPTURE(BM_Rout12, legacy, false)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Rout12, mathematics, true)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
-// 0..3: r = 1, M = 20 at Z = 1e3, 1e6, 9.9e7, 1e12; 4: N = 101, X = 4e-7;
-// 5: N = 101, X = 2.4e227; 6: DLL_ROUT12, N = 101, X = 1e-8.
-BENCHMARK(BM_HardCall)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+// 0..5: r = 1, M = 20 at the Z of hard_z; 6: N = 101, X = 4e-7;
+// 7: N = 101, X = 2.4e227; 8: DLL_ROUT12, N = 101, X = 1e-8.
+BENCHMARK(BM_HardCall)->DenseRange(0, hard_z_count + 2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest;

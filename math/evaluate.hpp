@@ -45,11 +45,16 @@ struct component_quantities {
     bool real = true;   // false outside A >= 0, C >= 0, B != 0, X > 0, all finite
 };
 
+// The domain where a component's mathematics has a real value.
+inline bool in_domain(double A, double B, double C, double X) {
+    return A >= 0.0 && C >= 0.0 && B != 0.0 && X > 0.0 && std::isfinite(A) && std::isfinite(B) && std::isfinite(C) &&
+           std::isfinite(X);
+}
+
 template <class Real>
 component_quantities<Real> quantities_of(double A, double B, double C, double X) {
     component_quantities<Real> q;
-    q.real = A >= 0.0 && C >= 0.0 && B != 0.0 && X > 0.0 && std::isfinite(A) && std::isfinite(B) &&
-             std::isfinite(C) && std::isfinite(X);
+    q.real = in_domain(A, B, C, X);
     if (!q.real) {
         return q;
     }
@@ -121,11 +126,6 @@ void series_values(const component_quantities<Real>& q, std::int32_t M, tracked<
     }
 }
 
-template <class Real>
-tracked<Real> not_real() {
-    return unbounded_value<Real>();
-}
-
 // A singled-out component needs C > 0: at C = 0, u = 0 and r = sqrt(A/C)
 // is infinite, and V(i) = u^-i sum E(i, NN) u^NN G(NN) has no value (its
 // limit as C -> 0+ exists for some orders, 0 at M = 0 among them, but is
@@ -143,7 +143,7 @@ tracked<Real> product_of_coefficients(std::int32_t N, const double* A, const dou
         }
         const component_quantities<Real> q = quantities_of<Real>(A[i - 1], B[i - 1], C[i - 1], X);
         if (!q.real) {
-            return not_real<Real>();
+            return unbounded_value<Real>();
         }
         product = product * coefficient(q);
     }
@@ -166,7 +166,7 @@ tracked<Real> dll_rout(std::int32_t N, const double* A, const double* B, const d
     const component_quantities<Real> first = quantities_of<Real>(A[K1 - 1], B[K1 - 1], C[K1 - 1], X);
     const component_quantities<Real> second = quantities_of<Real>(A[K2 - 1], B[K2 - 1], C[K2 - 1], X);
     if (!first.real || !second.real || !std::isfinite(W) || !has_a_series(C[K1 - 1]) || !has_a_series(C[K2 - 1])) {
-        return not_real<Real>();
+        return unbounded_value<Real>();
     }
     tracked<Real> V1[highest_series_order + 1], V2[highest_series_order + 1];
     series_values(first, M, V1);

@@ -55,7 +55,7 @@ result evaluated(const Evaluation& evaluation) {
 }
 
 bool component_real(const double* A, const double* B, const double* C, double X, std::int32_t i) {
-    return quantities_of<double_double>(A[i - 1], B[i - 1], C[i - 1], X).real;
+    return in_domain(A[i - 1], B[i - 1], C[i - 1], X);
 }
 
 // Out of the domain the mathematics has no real value in any precision.

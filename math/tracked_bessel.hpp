@@ -154,7 +154,6 @@ inline expansion_length expansion_terms(std::int32_t nu, double x_low, double ta
     const double a = static_cast<double>(nu) - 0.5;
     double c = 1.0, partial = 0.0, absolute = 0.0;  // c_k, P_N(1), C_N
     const double log_target = std::log(target);
-    expansion_length best;
     for (std::int32_t N = 1; N <= expansion_term_limit; ++N) {
         const std::int32_t k = N - 1;
         if (k > 0) {
@@ -181,7 +180,7 @@ inline expansion_length expansion_terms(std::int32_t nu, double x_low, double ta
             return {N, log_rest < -700.0 ? 0x1p-1000 : std::exp(log_rest)};
         }
     }
-    return best;
+    return {};
 }
 
 }  // namespace bessel_detail

@@ -19,9 +19,10 @@
  * only with a NaN value, where the mathematics has no value: outside the
  * domain (A < 0, C < 0, B = 0, X <= 0, anything not finite) and for a
  * singled-out component with C = 0, at every M >= 0, or whose series
- * cancels beyond 256 bits (Z above about 1e7 with A/C near 1 at high M,
- * docs/mathematics.md); and with an infinite
- * value, where the mathematics lies beyond binary64's range.  A = 0 or
+ * cancels beyond 256 bits (with A = C at M = 20: bounds above the target
+ * from Z = 1e6, no value from about Z = 1e8; docs/mathematics.md); and
+ * with an infinite value, where the mathematics lies beyond binary64's
+ * range.  A = 0 or
  * C = 0 in the product gives a zero coefficient, exactly (bound 0).
  *
  * Thread-safe: no state, no allocation outside the call's own stack and
