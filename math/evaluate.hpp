@@ -81,34 +81,47 @@ tracked<Real> weight(std::int32_t order, std::int32_t sum_order) {
     return constant<Real>(series_weights[series_weight_first[order] + sum_order - 1], 0x1p-200);
 }
 
-// V(0..M) of one component (the header's comment).
+// What V(0..M) of one component is made of (the header's comment): the
+// Bessel values S_0..S_{T-1} (T the highest order of G that M needs), the
+// powers (-r)^m and u^k, and G(1..T).  The gradient reads them too.
 template <class Real>
-void series_values(const component_quantities<Real>& q, std::int32_t M, tracked<Real>* V) {
-    const std::int32_t top_sum = series_weight_last[M];
+struct series_pieces {
+    std::int32_t top_sum = 0;
     tracked<Real> bessel[highest_bessel_order + 1];
-    scaled_bessel_values(q.z, std::max(top_sum - 1, 1), bessel);
+    tracked<Real> powers_of_r[highest_sum_order + 1];  // (-r)^m, m = 0..top_sum
+    tracked<Real> G[highest_sum_order + 1];
+    // u^k for k = -M..top_sum, at index k + M.
+    tracked<Real> powers_of_u[2 * highest_series_order + highest_sum_order + 2];
+    std::int32_t lowest_power = 0;  // -M
 
-    // (-r)^m, m = 0..top_sum.
-    tracked<Real> powers_of_r[highest_sum_order + 1];
+    const tracked<Real>& u_power(std::int32_t k) const { return powers_of_u[k - lowest_power]; }
+};
+
+template <class Real>
+void fill_series_pieces(const component_quantities<Real>& q, std::int32_t M, series_pieces<Real>& pieces) {
+    const std::int32_t top_sum = series_weight_last[M];
+    pieces.top_sum = top_sum;
+    scaled_bessel_values(q.z, std::max(top_sum - 1, 1), pieces.bessel);
+
+    tracked<Real>* powers_of_r = pieces.powers_of_r;
     powers_of_r[0] = exact<Real>(1.0);
     const tracked<Real> minus_r = -q.r;
     for (std::int32_t m = 1; m <= top_sum; ++m) {
         powers_of_r[m] = powers_of_r[m - 1] * minus_r;
     }
-    tracked<Real> G[highest_sum_order + 1];
     for (std::int32_t nn = 1; nn <= top_sum; ++nn) {
         double binomial = 1.0;  // binom(nn, m), exact: at most binom(29, 14) < 2^27
         tracked<Real> sum = exact<Real>(0.0);
         for (std::int32_t m = 0; m <= nn; ++m) {
-            sum = sum + (powers_of_r[m] * bessel[m == 0 ? 1 : m - 1]) * binomial;
+            sum = sum + (powers_of_r[m] * pieces.bessel[m == 0 ? 1 : m - 1]) * binomial;
             binomial = binomial * static_cast<double>(nn - m) / static_cast<double>(m + 1);
         }
-        G[nn] = sum;
+        pieces.G[nn] = sum;
     }
 
-    // u^k for k = -M..top_sum (index k + M).
-    tracked<Real> powers_of_u[2 * highest_series_order + highest_sum_order + 2];
     const std::int32_t lowest = -M;
+    pieces.lowest_power = lowest;
+    tracked<Real>* powers_of_u = pieces.powers_of_u;
     powers_of_u[-lowest] = exact<Real>(1.0);
     for (std::int32_t k = 1; k <= top_sum; ++k) {
         powers_of_u[k - lowest] = powers_of_u[k - 1 - lowest] * q.u;
@@ -117,10 +130,17 @@ void series_values(const component_quantities<Real>& q, std::int32_t M, tracked<
     for (std::int32_t k = -1; k >= lowest; --k) {
         powers_of_u[k - lowest] = powers_of_u[k + 1 - lowest] * inverse_u;
     }
+}
+
+// V(0..M) of one component.
+template <class Real>
+void series_values(const component_quantities<Real>& q, std::int32_t M, tracked<Real>* V) {
+    series_pieces<Real> pieces;
+    fill_series_pieces(q, M, pieces);
     for (std::int32_t i = 0; i <= M; ++i) {
         tracked<Real> sum = exact<Real>(0.0);
         for (std::int32_t nn = 1; nn <= series_weight_last[i]; ++nn) {
-            sum = sum + (weight<Real>(i, nn) * powers_of_u[nn - i - lowest]) * G[nn];
+            sum = sum + (weight<Real>(i, nn) * pieces.u_power(nn - i)) * pieces.G[nn];
         }
         V[i] = sum;
     }
@@ -150,6 +170,21 @@ tracked<Real> product_of_coefficients(std::int32_t N, const double* A, const dou
     return product;
 }
 
+// sum_K 1/(K+1) sum_j V1(K-j) V2(j), K = 0..M: the integral of the
+// product of the two series (the powers of X cancelled).
+template <class Real>
+tracked<Real> integrated_convolution(const tracked<Real>* V1, const tracked<Real>* V2, std::int32_t M) {
+    tracked<Real> integral = exact<Real>(0.0);
+    for (std::int32_t K = 0; K <= M; ++K) {
+        tracked<Real> convolution = exact<Real>(0.0);
+        for (std::int32_t j = 0; j <= K; ++j) {
+            convolution = convolution + V1[K - j] * V2[j];
+        }
+        integral = integral + convolution / static_cast<double>(K + 1);
+    }
+    return integral;
+}
+
 template <class Real>
 tracked<Real> dll_rout12(std::int32_t N, const double* A, const double* B, const double* C, double X) {
     return product_of_coefficients<Real>(N, A, B, C, X, 0, 0);
@@ -175,14 +210,7 @@ tracked<Real> dll_rout(std::int32_t N, const double* A, const double* B, const d
     } else {
         series_values(second, M, V2);
     }
-    tracked<Real> integral = exact<Real>(0.0);
-    for (std::int32_t K = 0; K <= M; ++K) {
-        tracked<Real> convolution = exact<Real>(0.0);
-        for (std::int32_t j = 0; j <= K; ++j) {
-            convolution = convolution + V1[K - j] * V2[j];
-        }
-        integral = integral + convolution / static_cast<double>(K + 1);
-    }
+    const tracked<Real> integral = integrated_convolution(V1, V2, M);
     return ((integral * product) * exact<Real>(W)) * (4.0 * first.sign * second.sign);
 }
 

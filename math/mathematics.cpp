@@ -6,6 +6,7 @@
 
 #include "math/double_double.hpp"
 #include "math/evaluate.hpp"
+#include "math/gradient.hpp"
 #include "math/wide.hpp"
 
 namespace quarrix::mathematics {
@@ -58,35 +59,139 @@ bool component_real(const double* A, const double* B, const double* C, double X,
     return in_domain(A[i - 1], B[i - 1], C[i - 1], X);
 }
 
+bool rout12_has_real_value(std::int32_t N, const double* A, const double* B, const double* C, double X) {
+    for (std::int32_t i = 1; i <= N; ++i) {
+        if (!component_real(A, B, C, X, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// With M < 0 the sum is empty: an exact zero whatever the components.
+bool rout_has_real_value(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
+                         std::int32_t M, std::int32_t K1, std::int32_t K2) {
+    return M < 0 || (rout12_has_real_value(N, A, B, C, X) && component_real(A, B, C, X, K1) &&
+                     component_real(A, B, C, X, K2) && std::isfinite(W) && has_a_series(C[K1 - 1]) &&
+                     has_a_series(C[K2 - 1]));
+}
+
 // Out of the domain the mathematics has no real value in any precision.
 const result no_real_value{std::nan(""), std::numeric_limits<double>::infinity(), precision<double_double>::bits,
                            false};
 
+template <class Real>
+derivative rounded_derivative(const tracked<Real>& exact_derivative) {
+    derivative d;
+    d.value = nearest_binary64(exact_derivative);
+    d.bound = relative_bound_of_binary64(exact_derivative, d.value);
+    if (!(d.bound <= std::numeric_limits<double>::max())) {
+        d.value = std::nan("");
+        d.bound = std::numeric_limits<double>::infinity();
+    }
+    return d;
+}
+
+// Every derivative of one evaluation, rounded: the first N of each array.
+template <class Real>
+void round_gradient(std::int32_t N, const tracked_gradient<Real>& g, gradient& out) {
+    out.value = rounded(g.value);
+    for (std::int32_t i = 0; i < N; ++i) {
+        out.dA[i] = rounded_derivative(g.dA[i]);
+        out.dB[i] = rounded_derivative(g.dB[i]);
+        out.dC[i] = rounded_derivative(g.dC[i]);
+    }
+    out.dX = rounded_derivative(g.dX);
+    out.dW = rounded_derivative(g.dW);
+}
+
+bool derivatives_settled(std::int32_t N, const gradient& g) {
+    bool settled = g.dX.bound <= target_derivative_bound && g.dW.bound <= target_derivative_bound;
+    for (std::int32_t i = 0; i < N; ++i) {
+        settled = settled && g.dA[i].bound <= target_derivative_bound && g.dB[i].bound <= target_derivative_bound &&
+                  g.dC[i].bound <= target_derivative_bound;
+    }
+    return settled;
+}
+
+const derivative& tighter(const derivative& a, const derivative& b) { return b.bound < a.bound ? b : a; }
+
+// As evaluated(): the value is chosen as the value alone would be (the same
+// bits), each derivative is the tighter of the two precisions'.
+template <class Evaluation>
+void evaluated_gradient(std::int32_t N, const Evaluation& evaluation, gradient& out) {
+    {
+        tracked_gradient<double_double> fast;
+        evaluation(fast);
+        round_gradient(N, fast, out);
+    }
+    const bool value_settled = out.value.bound <= target_relative_bound && out.value.correctly_rounded;
+    if (value_settled && derivatives_settled(N, out)) {
+        return;
+    }
+    gradient wide_gradient;
+    try {
+        tracked_gradient<wide_real> wide;
+        evaluation(wide);
+        round_gradient(N, wide, wide_gradient);
+    } catch (...) {  // as evaluated(): no value from this precision
+        return;
+    }
+    if (!value_settled) {
+        out.value = better_of(out.value, wide_gradient.value);
+    }
+    for (std::int32_t i = 0; i < N; ++i) {
+        out.dA[i] = tighter(out.dA[i], wide_gradient.dA[i]);
+        out.dB[i] = tighter(out.dB[i], wide_gradient.dB[i]);
+        out.dC[i] = tighter(out.dC[i], wide_gradient.dC[i]);
+    }
+    out.dX = tighter(out.dX, wide_gradient.dX);
+    out.dW = tighter(out.dW, wide_gradient.dW);
+}
+
+void fill_no_real_value(std::int32_t N, gradient& out) {
+    const derivative none{std::nan(""), std::numeric_limits<double>::infinity()};
+    out.value = no_real_value;
+    for (std::int32_t i = 0; i < N; ++i) {
+        out.dA[i] = out.dB[i] = out.dC[i] = none;
+    }
+    out.dX = out.dW = none;
+}
+
 }  // namespace
 
 result evaluate_dll_rout12(std::int32_t N, const double* A, const double* B, const double* C, double X) {
-    for (std::int32_t i = 1; i <= N; ++i) {
-        if (!component_real(A, B, C, X, i)) {
-            return no_real_value;
-        }
+    if (!rout12_has_real_value(N, A, B, C, X)) {
+        return no_real_value;
     }
     return evaluated([&](auto real) { return dll_rout12<decltype(real)>(N, A, B, C, X); });
 }
 
 result evaluate_dll_rout(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
                          std::int32_t M, std::int32_t K1, std::int32_t K2) {
-    if (M >= 0) {
-        for (std::int32_t i = 1; i <= N; ++i) {
-            if (!component_real(A, B, C, X, i)) {
-                return no_real_value;
-            }
-        }
-        if (!component_real(A, B, C, X, K1) || !component_real(A, B, C, X, K2) || !std::isfinite(W) ||
-            !has_a_series(C[K1 - 1]) || !has_a_series(C[K2 - 1])) {
-            return no_real_value;
-        }
+    if (!rout_has_real_value(N, A, B, C, W, X, M, K1, K2)) {
+        return no_real_value;
     }
     return evaluated([&](auto real) { return dll_rout<decltype(real)>(N, A, B, C, W, X, M, K1, K2); });
+}
+
+void gradient_dll_rout12(std::int32_t N, const double* A, const double* B, const double* C, double X, gradient& out) {
+    if (!rout12_has_real_value(N, A, B, C, X)) {
+        fill_no_real_value(N, out);
+        return;
+    }
+    evaluated_gradient(
+        N, [&](auto& g) { dll_rout12_gradient(N, A, B, C, X, g); }, out);
+}
+
+void gradient_dll_rout(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
+                       std::int32_t M, std::int32_t K1, std::int32_t K2, gradient& out) {
+    if (!rout_has_real_value(N, A, B, C, W, X, M, K1, K2)) {
+        fill_no_real_value(N, out);
+        return;
+    }
+    evaluated_gradient(
+        N, [&](auto& g) { dll_rout_gradient(N, A, B, C, W, X, M, K1, K2, g); }, out);
 }
 
 }  // namespace quarrix::mathematics

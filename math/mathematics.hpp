@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "core/numbers/index_limits.hpp"
+
 namespace quarrix::mathematics {
 
 struct result {
@@ -37,5 +39,31 @@ result evaluate_dll_rout12(std::int32_t N, const double* A, const double* B, con
 // Valid indexes only (N <= 101; M <= 20, and with M >= 0 K1, K2 in 1..101).
 result evaluate_dll_rout(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
                          std::int32_t M, std::int32_t K1, std::int32_t K2);
+
+// A partial derivative of the mathematics as binary64 (the nearest to the
+// evaluated one) with a bound on its relative error that is never below
+// the true error; NaN with an infinite bound where the derivative does not
+// exist or cannot be bounded (A = 0 or C = 0 at the edge of the domain,
+// outside the domain, where the value has none).
+struct derivative {
+    double value = 0.0;
+    double bound = 0.0;
+};
+
+// The value (with the bits, bound and certificate of evaluate_*) and its
+// partial derivatives with respect to A(i), B(i), C(i) (i = 1..N, at index
+// i - 1), X and W (zero for DLL_ROUT12).  The derivatives are evaluated in
+// double-double and, where any bound is above target_derivative_bound, in
+// 256 bits; each takes the tighter of its two bounds.
+struct gradient {
+    result value;
+    derivative dA[max_components], dB[max_components], dC[max_components];
+    derivative dX, dW;
+};
+
+void gradient_dll_rout12(std::int32_t N, const double* A, const double* B, const double* C, double X, gradient& out);
+
+void gradient_dll_rout(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
+                       std::int32_t M, std::int32_t K1, std::int32_t K2, gradient& out);
 
 }  // namespace quarrix::mathematics

@@ -8,6 +8,10 @@ namespace quarrix::mathematics {
 // Every value returned meets this relative bound, or its bound says that
 // it cannot: above it the call is evaluated again in the wide precision.
 inline constexpr double target_relative_bound = 1e-14;
+// The derivatives likewise: above it the gradient is evaluated again in
+// the wide precision (a derivative near zero against its terms may stay
+// above it).
+inline constexpr double target_derivative_bound = 1e-14;
 
 // The Bessel values: from asymptotic_switch on, the large-argument
 // expansion with its proven remainder (tracked_bessel.hpp) wherever up to

@@ -7,6 +7,9 @@
 #include "quarrix/quarrix_index_rule.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
 
 #include "floating_point_scope.hpp"
 #include "math/mathematics.hpp"
@@ -212,4 +215,127 @@ extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_ma
     const int32_t* n, const double* a, const double* b, const double* c, const double* w, const double* x,
     const int32_t* m, const int32_t* k1, const int32_t* k2, double* value, double* bound) {
     return quarrix_math_dll_rout(*n, a, b, c, *w, *x, *m, *k1, *k2, value, bound);
+}
+
+namespace {
+
+void write_derivative(const quarrix::mathematics::derivative& d, quarrix_math_derivative* out) {
+    out->value = d.value;
+    out->bound = d.bound;
+}
+
+void write_gradient(int32_t n, const quarrix::mathematics::gradient& g, quarrix_math_certified_result* value,
+                    quarrix_math_derivative* d_a, quarrix_math_derivative* d_b, quarrix_math_derivative* d_c,
+                    quarrix_math_derivative* d_x) {
+    write_certified(g.value, value);
+    for (int32_t i = 0; i < n; ++i) {
+        write_derivative(g.dA[i], d_a + i);
+        write_derivative(g.dB[i], d_b + i);
+        write_derivative(g.dC[i], d_c + i);
+    }
+    write_derivative(g.dX, d_x);
+}
+
+// The gradient is large (three derivatives for each of 101 components):
+// one per call, on the heap rather than a host thread's stack.
+std::unique_ptr<quarrix::mathematics::gradient> new_gradient() {
+    return std::make_unique<quarrix::mathematics::gradient>();
+}
+
+}  // namespace
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout12(int32_t n, const double* a, const double* b,
+                                                                    const double* c, double x,
+                                                                    quarrix_math_certified_result* value,
+                                                                    quarrix_math_derivative* d_a,
+                                                                    quarrix_math_derivative* d_b,
+                                                                    quarrix_math_derivative* d_c,
+                                                                    quarrix_math_derivative* d_x) {
+    const int status = rout12_status(n);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix::dll::floating_point_scope scope;
+        const auto g = new_gradient();
+        quarrix::mathematics::gradient_dll_rout12(n, a, b, c, x, *g);
+        write_gradient(n, *g, value, d_a, d_b, d_c, d_x);
+    }
+    return status;
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout(
+    int32_t n, const double* a, const double* b, const double* c, double w, double x, int32_t m, int32_t k1,
+    int32_t k2, quarrix_math_certified_result* value, quarrix_math_derivative* d_a, quarrix_math_derivative* d_b,
+    quarrix_math_derivative* d_c, quarrix_math_derivative* d_x, quarrix_math_derivative* d_w) {
+    const int status = rout_status(n, m, k1, k2);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix::dll::floating_point_scope scope;
+        const auto g = new_gradient();
+        quarrix::mathematics::gradient_dll_rout(n, a, b, c, w, x, m, k1, k2, *g);
+        write_gradient(n, *g, value, d_a, d_b, d_c, d_x);
+        write_derivative(g->dW, d_w);
+    }
+    return status;
+}
+
+namespace {
+
+// The derivative the by-reference calls ask for, from a whole gradient.
+quarrix_math_derivative picked(int32_t n, const quarrix_math_derivative* d_a, const quarrix_math_derivative* d_b,
+                               const quarrix_math_derivative* d_c, const quarrix_math_derivative& d_x,
+                               const quarrix_math_derivative* d_w, int32_t parameter, int32_t component) {
+    const bool in_range = component >= 1 && component <= n;
+    switch (parameter) {
+        case QUARRIX_MATH_WITH_RESPECT_TO_A:
+            if (in_range) return d_a[component - 1];
+            break;
+        case QUARRIX_MATH_WITH_RESPECT_TO_B:
+            if (in_range) return d_b[component - 1];
+            break;
+        case QUARRIX_MATH_WITH_RESPECT_TO_C:
+            if (in_range) return d_c[component - 1];
+            break;
+        case QUARRIX_MATH_WITH_RESPECT_TO_X:
+            return d_x;
+        case QUARRIX_MATH_WITH_RESPECT_TO_W:
+            if (d_w != nullptr) return *d_w;
+            break;
+        default:
+            break;
+    }
+    return {std::nan(""), std::numeric_limits<double>::infinity()};
+}
+
+struct gradient_arrays {
+    quarrix_math_certified_result value;
+    quarrix_math_derivative d_a[quarrix::max_components], d_b[quarrix::max_components], d_c[quarrix::max_components];
+    quarrix_math_derivative d_x, d_w;
+};
+
+}  // namespace
+
+extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout12_derivative(
+    const int32_t* n, const double* a, const double* b, const double* c, const double* x, const int32_t* parameter,
+    const int32_t* component, double* value, double* bound) {
+    const auto g = std::make_unique<gradient_arrays>();
+    const int status = quarrix_math_gradient_dll_rout12(*n, a, b, c, *x, &g->value, g->d_a, g->d_b, g->d_c, &g->d_x);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix_math_derivative d = picked(*n, g->d_a, g->d_b, g->d_c, g->d_x, nullptr, *parameter, *component);
+        *value = d.value;
+        *bound = d.bound;
+    }
+    return status;
+}
+
+extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout_derivative(
+    const int32_t* n, const double* a, const double* b, const double* c, const double* w, const double* x,
+    const int32_t* m, const int32_t* k1, const int32_t* k2, const int32_t* parameter, const int32_t* component,
+    double* value, double* bound) {
+    const auto g = std::make_unique<gradient_arrays>();
+    const int status = quarrix_math_gradient_dll_rout(*n, a, b, c, *w, *x, *m, *k1, *k2, &g->value, g->d_a, g->d_b,
+                                                      g->d_c, &g->d_x, &g->d_w);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix_math_derivative d = picked(*n, g->d_a, g->d_b, g->d_c, g->d_x, &g->d_w, *parameter, *component);
+        *value = d.value;
+        *bound = d.bound;
+    }
+    return status;
 }

@@ -103,6 +103,44 @@ int quarrix_math_certify_dll_rout12(int32_t n, const double* a, const double* b,
 int quarrix_math_certify_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x,
                                   int32_t m, int32_t k1, int32_t k2, quarrix_math_certified_result* out);
 
+/* The gradient for fitting: the value (as the certify calls give it, the
+ * same bits) and the partial derivatives of the mathematics with respect
+ * to every parameter: A(i), B(i), C(i) in d_a[i-1], d_b[i-1], d_c[i-1] for
+ * i = 1..N (arrays of at least N entries, 101 always enough; the entries
+ * from N on are not written), X in *d_x and, for DLL_ROUT, W in *d_w.  Each
+ * derivative is the binary64 nearest the evaluated one, with a bound on
+ * its relative error that is never below the true error, and at most 1e-14
+ * (QUARRIX_MATH_TARGET_BOUND) unless it is near zero against its terms.
+ * NaN with an infinite bound where a derivative does not exist or cannot
+ * be bounded: wherever the value has none, and with respect to an A or C
+ * that is 0 (the edge of the domain, where the derivative is one-sided or
+ * infinite).  The index rules and the status are the value's; a call that
+ * breaks one writes nothing.  A sign of B has no derivative: dB is the
+ * derivative at the given B (B = 0 is outside the domain). */
+typedef struct {
+    double value;
+    double bound;
+} quarrix_math_derivative;
+
+int quarrix_math_gradient_dll_rout12(int32_t n, const double* a, const double* b, const double* c, double x,
+                                     quarrix_math_certified_result* value, quarrix_math_derivative* d_a,
+                                     quarrix_math_derivative* d_b, quarrix_math_derivative* d_c,
+                                     quarrix_math_derivative* d_x);
+
+int quarrix_math_gradient_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x,
+                                   int32_t m, int32_t k1, int32_t k2, quarrix_math_certified_result* value,
+                                   quarrix_math_derivative* d_a, quarrix_math_derivative* d_b,
+                                   quarrix_math_derivative* d_c, quarrix_math_derivative* d_x,
+                                   quarrix_math_derivative* d_w);
+
+/* Which parameter one derivative is taken with respect to, for the
+ * by-reference calls below: A, B or C of a component (1..N), X, W. */
+#define QUARRIX_MATH_WITH_RESPECT_TO_A 1
+#define QUARRIX_MATH_WITH_RESPECT_TO_B 2
+#define QUARRIX_MATH_WITH_RESPECT_TO_C 3
+#define QUARRIX_MATH_WITH_RESPECT_TO_X 4
+#define QUARRIX_MATH_WITH_RESPECT_TO_W 5
+
 /* Many evaluations in one call (the Python package's math_*_many): for
  * i = 0..count-1, evaluation i has N = sizes[i * size_stride] components,
  * stored as (A, B, C) rows from values + i * set_stride (doubles), X =
@@ -141,6 +179,20 @@ int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout(const int3
                                                                        const int32_t* m, const int32_t* k1,
                                                                        const int32_t* k2, double* value,
                                                                        double* bound);
+
+/* One partial derivative and its bound (the gradient calls' entry):
+ * PARAMETER one of QUARRIX_MATH_WITH_RESPECT_TO_*, COMPONENT 1..N for A, B
+ * and C (ignored for X and W).  A parameter the call does not have (an
+ * unknown code, a component outside 1..N, W for DLL_ROUT12) gives NaN with
+ * an infinite bound; the status is the index rules'. */
+int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout12_derivative(
+    const int32_t* n, const double* a, const double* b, const double* c, const double* x, const int32_t* parameter,
+    const int32_t* component, double* value, double* bound);
+
+int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout_derivative(
+    const int32_t* n, const double* a, const double* b, const double* c, const double* w, const double* x,
+    const int32_t* m, const int32_t* k1, const int32_t* k2, const int32_t* parameter, const int32_t* component,
+    double* value, double* bound);
 
 #ifdef __cplusplus
 }

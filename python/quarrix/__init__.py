@@ -30,6 +30,12 @@ return ``(value, bound)`` (a ``MathResult``, whose ``correctly_rounded``
 says whether the value is proven correctly rounded); ``math_rout12_many`` and ``math_rout_many`` return
 two arrays.  Every value meets 1e-14 unless its bound says it cannot.
 
+For fitting: ``math_rout12_gradient`` and ``math_rout_gradient`` give the
+value and its partial derivatives with respect to every A, B, C, X and W,
+each with a bound (a ``Gradient``); their ``_many`` forms give a
+``GradientMany`` whose ``jacobian()`` is ready for SciPy's
+``least_squares(jac=...)`` and ``curve_fit(jac=...)`` (docs/fitting.md).
+
 The libraries are found in $QUARRIX_LIBRARY_DIR, in this package's folder
 (where an installed wheel keeps them), or by the system's loader;
 ``load(path)`` opens one by explicit path.
@@ -41,10 +47,13 @@ from ._calls import dll_rout, dll_rout12
 from ._checks import arrays as _arrays, checked_orders as _checked_orders, components  # noqa: F401 (the rule test)
 from ._limits import MAX_COMPONENTS, MAX_ORDER, Component  # noqa: F401
 from ._loader import Library, load
+from ._gradient import (Gradient, GradientMany, math_rout12_gradient, math_rout12_gradient_many, math_rout_gradient,
+                        math_rout_gradient_many)
 from ._mathematics import MathResult, math_rout, math_rout12, math_rout12_many, math_rout_many
 
 __all__ = ["accuracy", "reference", "components", "dll_rout", "dll_rout12", "dll_rout_many", "dll_rout12_many", "load",
            "Library", "MathResult", "MAX_COMPONENTS", "MAX_ORDER", "math_rout", "math_rout12", "math_rout_many",
-           "math_rout12_many", "__version__"]
+           "math_rout12_many", "Gradient", "GradientMany", "math_rout_gradient", "math_rout12_gradient",
+           "math_rout_gradient_many", "math_rout12_gradient_many", "__version__"]
 
 __version__ = "1.3.0"
