@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "math/mathematics.hpp"
 
@@ -34,6 +35,63 @@ mathematics_answer mathematics_of(const host_call& e, bool convolution) {
                                                              e.k1, e.k2)
                     : quarrix::mathematics::evaluate_dll_rout12(e.n, e.a.data(), e.b.data(), e.c.data(), e.x);
     return {r.value, r.bound, r.correctly_rounded};
+}
+
+std::vector<std::string> gradient_fields(const host_call& e, bool convolution, bool hex) {
+    const auto g = std::make_unique<quarrix::mathematics::gradient>();
+    if (convolution) {
+        quarrix::mathematics::gradient_dll_rout(e.n, e.a.data(), e.b.data(), e.c.data(), e.w, e.x, e.m, e.k1, e.k2,
+                                                *g);
+    } else {
+        quarrix::mathematics::gradient_dll_rout12(e.n, e.a.data(), e.b.data(), e.c.data(), e.x, *g);
+    }
+    std::vector<std::string> fields;
+    const auto add = [&](const std::string& name, const quarrix::mathematics::derivative& d) {
+        fields.push_back(name + "," + formatted(d.value, hex) + "," + bound_text(d.bound));
+    };
+    for (int i = 0; i < e.n; ++i) {
+        const std::string index = std::to_string(i + 1);
+        add("dA" + index, g->dA[i]);
+        add("dB" + index, g->dB[i]);
+        add("dC" + index, g->dC[i]);
+    }
+    add("dX", g->dX);
+    if (convolution) {
+        add("dW", g->dW);
+    }
+    return fields;
+}
+
+std::string gradient_header(int components, bool convolution) {
+    std::string header;
+    const auto add = [&](const std::string& name) { header += "," + name + "," + name + "_bound"; };
+    for (int i = 1; i <= components; ++i) {
+        for (const char* parameter : {"dA", "dB", "dC"}) {
+            add(parameter + std::to_string(i));
+        }
+    }
+    add("dX");
+    if (convolution) {
+        add("dW");
+    }
+    return header;
+}
+
+std::string gradient_columns(const std::vector<std::string>& fields, int n, int components, bool convolution) {
+    // Each field is "name,value,bound": the columns are its last two.
+    const auto columns_of = [](const std::string& field) { return field.substr(field.find(',')); };
+    std::string row;
+    for (int i = 0; i < 3 * n; ++i) {
+        row += columns_of(fields[i]);
+    }
+    for (int i = n; i < components; ++i) {
+        row += ",,,,,,";
+    }
+    row += columns_of(fields[3 * n]);
+    if (convolution) {
+        row += columns_of(fields[3 * n + 1]);
+    }
+    return row;
 }
 
 // Three significant digits, rounded up: the decimal printed is never

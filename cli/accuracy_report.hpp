@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "evaluation.hpp"
 #include "reference/reference.hpp"
@@ -22,6 +23,19 @@ struct mathematics_answer {
     bool correctly_rounded = false;
 };
 mathematics_answer mathematics_of(const host_call& e, bool convolution);
+
+// --math --gradient: the partial derivatives, each as "name,value,bound"
+// (dA1, dB1, dC1, ..., dX, and dW for DLL_ROUT), the value printed as
+// formatted() prints RES and the bound as bound_text().
+std::vector<std::string> gradient_fields(const host_call& e, bool convolution, bool hex);
+
+// Their names, for a batch of up to COMPONENTS components: each with a
+// column for its bound after it (dA1,dA1_bound,...).
+std::string gradient_header(int components, bool convolution);
+
+// A batch row's derivative columns: FIELDS (gradient_fields of a call with
+// N components) padded with empty fields up to COMPONENTS components.
+std::string gradient_columns(const std::vector<std::string>& fields, int n, int components, bool convolution);
 
 // A relative error bound as printed: 3 significant digits rounded up,
 // "inf" for none.

@@ -245,6 +245,10 @@ struct chunk_work {
             const mathematics_answer answer = mathematics_of(evaluation, o.convolution);
             results.results[r] = answer.value;
             results.accuracies[r] = bound_text(answer.bound) + (answer.correctly_rounded ? ",yes" : ",no");
+            if (o.gradient) {
+                results.accuracies[r] += gradient_columns(gradient_fields(evaluation, o.convolution, o.hex),
+                                                          evaluation.n, columns.component_count, o.convolution);
+            }
             return;
         }
         if (o.reference) {
@@ -266,14 +270,21 @@ struct chunk_work {
 
 // Prints a chunk's rows in input order, its problems on standard error;
 // returns how many records were not evaluated.
-std::size_t print_chunk(const chunk_results& results, const options& o) {
+std::size_t print_chunk(const chunk_results& results, const options& o, const batch_columns& columns) {
     std::size_t failed = 0;
+    // A row not evaluated has every derivative column empty.
+    std::string empty_gradient;
+    if (o.gradient) {
+        const std::string header = gradient_header(columns.component_count, o.convolution);
+        empty_gradient.assign(static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')), ',');
+    }
     for (std::size_t r = 0; r < results.lines.size(); ++r) {
         if (results.problems[r]) {
             ++failed;
             std::fflush(stdout);
             std::fprintf(stderr, "quarrix-eval: %s\n", results.problems[r]->c_str());
-            std::printf("%d,%s\n", results.lines[r], o.error ? ",,,,," : o.mathematics ? ",," : "");
+            std::printf("%d,%s%s\n", results.lines[r], o.error ? ",,,,," : o.mathematics ? ",," : "",
+                        empty_gradient.c_str());
             continue;
         }
         std::printf("%d,%s", results.lines[r], formatted(*results.results[r], o.hex).c_str());
@@ -297,10 +308,11 @@ void evaluate_batch(const options& o, const csv_document& document, void (*addre
     const std::size_t count = document.record_count() - 1;
     const loaded_routine routine{o.convolution, address};
     const unsigned usable = usable_processors();
-    std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note\n"
-                : o.mathematics ? "line,value,bound,rounded\n"
-                : o.reference ? "line,mathematics\n"
-                              : "line,RES\n");
+    std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note%s\n"
+                : o.mathematics ? "line,value,bound,rounded%s\n"
+                : o.reference ? "line,mathematics%s\n"
+                              : "line,RES%s\n",
+                o.gradient ? gradient_header(columns.component_count, o.convolution).c_str() : "");
     chunk_results results;
     std::size_t failed = 0;
     for (std::size_t begin = 0; begin < count; begin += chunk_records) {
@@ -313,7 +325,7 @@ void evaluate_batch(const options& o, const csv_document& document, void (*addre
         if (work.out_of_memory.load()) {
             throw std::bad_alloc();
         }
-        failed += print_chunk(results, o);
+        failed += print_chunk(results, o, columns);
     }
     finish_output();
     if (failed != 0) {

@@ -84,6 +84,13 @@ options:
                          "correctly rounded: not proven" (in --batch:
                          line,value,bound,rounded; rounded yes or no); no
                          routine library is loaded
+  --gradient             with --math, also a line per partial derivative
+                         of the mathematics: its name (dA1, dB1, dC1, ...,
+                         dAN, dBN, dCN, dX, and dW for DLL_ROUT), its value
+                         (17 digits, or its bits with --hex) and the bound
+                         on its relative error, separated by commas (in
+                         --batch: columns dA1,dA1_bound,... for the
+                         components the header names, then dX, dW)
   --error                how many digits of RES are right: the value of the
                          mathematics RES approximates (as --math gives it),
                          the correct digits of RES against it and its
@@ -154,7 +161,7 @@ std::string version_text() {
 const char* const valued_options[] = {"--routine", "--library", "--x", "--w", "--m", "--k1", "--k2",
                                       "--threads", "--delimiter"};
 const char* const flag_options[] = {"--batch", "--header", "--no-header", "--decimal-comma", "--allow-nonfinite",
-                                    "--hex", "--error", "--split", "--reference", "--math"};
+                                    "--hex", "--error", "--split", "--reference", "--math", "--gradient"};
 
 template <std::size_t count>
 bool listed(const std::string& name, const char* const (&list)[count]) {
@@ -299,6 +306,10 @@ options parse_options(const std::vector<std::string>& arguments) {
                  exit_usage);
 #endif
         }
+    }
+    o.gradient = has("--gradient");
+    if (o.gradient && !o.mathematics) {
+        usage_error("--gradient goes with --math");
     }
     if (o.split && !o.error) {
         usage_error("--split goes with --error");

@@ -101,6 +101,11 @@ void evaluate_once(const options& o, const csv_document& document, void (*addres
         const mathematics_answer answer = mathematics_of(e, o.convolution);
         std::printf("%s\nrelative error bound: %s\ncorrectly rounded: %s\n", formatted(answer.value, o.hex).c_str(),
                     bound_text(answer.bound).c_str(), answer.correctly_rounded ? "yes" : "not proven");
+        if (o.gradient) {
+            for (const std::string& line : gradient_fields(e, o.convolution, o.hex)) {
+                std::printf("%s\n", line.c_str());
+            }
+        }
         finish_output();
         return;
     }
