@@ -85,7 +85,10 @@ derivative rounded_derivative(const tracked<Real>& exact_derivative) {
     derivative d;
     d.value = nearest_binary64(exact_derivative);
     d.bound = relative_bound_of_binary64(exact_derivative, d.value);
-    if (!(d.bound <= std::numeric_limits<double>::max())) {
+    // As the value: an infinity where the derivative is beyond binary64's
+    // range, a NaN where not even its magnitude is known.
+    if (!(d.bound <= std::numeric_limits<double>::max()) &&
+        !(std::isinf(d.value) && rounding_is_decided(exact_derivative))) {
         d.value = std::nan("");
         d.bound = std::numeric_limits<double>::infinity();
     }
