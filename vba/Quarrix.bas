@@ -19,24 +19,34 @@ Attribute VB_Name = "Quarrix"
 '   =QUARRIX_ROUT(A2:C4, W, X, M, K1, K2)
 '   =QUARRIX_MATH_ROUT12(A2:C4, X)         the mathematics RES stands for
 '   =QUARRIX_MATH_ROUT(A2:C4, W, X, M, K1, K2)
+'   =QUARRIX_MATH_ROUT_D(A2:C4, W, X, M, K1, K2, "B2")   a partial derivative
+'   =QUARRIX_MATH_ROUT12_D(A2:C4, X, "X")
 ' X (and W) may be a range or an array: the result is then an array of the
 ' same shape (it spills in Excel 365; enter it as an array formula before).
 ' The QUARRIX_MATH_ functions give the value of the same formulas with
 ' exact Bessel functions, which RES can be far from; with TRUE as a last
 ' argument they give instead the bound on that value's relative error
 ' (never below the true error; at most 1e-14 unless the value cannot be
-' settled to it).
+' settled to it).  The _D functions give the partial derivative of that
+' value with respect to one parameter, named as text: "A2", "B2" or "C2"
+' for the second component's A, B or C (counted from the range's first
+' row), "X", or "W" (for QUARRIX_MATH_ROUT_D); with TRUE as a last
+' argument, the bound on the derivative's relative error.  For Solver,
+' docs/fitting.md.
 '
 ' Error cells (the same in LibreOffice Calc's add-in and in quarrix-eval's
 ' refusals):
 '   an error in an argument      that error, passed through (the first one)
 '   #VALUE!   a cell that is not a number (text, TRUE, an empty cell inside
 '             a component), a range not three columns wide, M, K1 or K2 not
-'             an integer
+'             an integer, a parameter name that is not A, B or C with a
+'             component number, X or W
 '   #NUM!     an index the routines cannot hold: more than 101 components,
 '             M outside -1..20, K1 or K2 outside the components given; a
 '             result that is not finite; for QUARRIX_MATH_ functions also
-'             a value whose magnitude is not known or that has no real value
+'             a value whose magnitude is not known or that has no real value,
+'             and a derivative that does not exist or names a component
+'             the range does not have (an A or C of 0)
 '   #REF!     the DLLs could not be loaded (=QUARRIX_LOAD_ERROR() says why)
 ' Empty rows after the last component are skipped.
 '
@@ -71,6 +81,8 @@ Public Declare PtrSafe Sub DLL_ROUT12 Lib "Quarrix1_2.dll" (ByRef N As Long, ByR
 Public Declare PtrSafe Sub DLL_ROUT Lib "Quarrix1_3.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef RES As Double)
 Private Declare PtrSafe Function quarrix_math_by_reference_rout12 Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 Private Declare PtrSafe Function quarrix_math_by_reference_rout Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
+Private Declare PtrSafe Function quarrix_math_by_reference_rout12_derivative Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef PARAMETER As Long, ByRef COMPONENT As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
+Private Declare PtrSafe Function quarrix_math_by_reference_rout_derivative Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef PARAMETER As Long, ByRef COMPONENT As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 #Else
 Private Declare Function LoadLibraryW Lib "kernel32" (ByVal lpLibFileName As Long) As Long
 Private Declare Sub CopyMemory Lib "kernel32" Alias "RtlMoveMemory" (ByRef Destination As Any, ByRef Source As Any, ByVal Length As Long)
@@ -78,6 +90,8 @@ Public Declare Sub DLL_ROUT12 Lib "Quarrix1_2.dll" (ByRef N As Long, ByRef A As 
 Public Declare Sub DLL_ROUT Lib "Quarrix1_3.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef RES As Double)
 Private Declare Function quarrix_math_by_reference_rout12 Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 Private Declare Function quarrix_math_by_reference_rout Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
+Private Declare Function quarrix_math_by_reference_rout12_derivative Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef X As Double, ByRef PARAMETER As Long, ByRef COMPONENT As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
+Private Declare Function quarrix_math_by_reference_rout_derivative Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef PARAMETER As Long, ByRef COMPONENT As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 #End If
 
 ' Each load is tried once per session: a failure is kept with its reason,
@@ -381,16 +395,63 @@ Private Enum quarrix_kind
     quarrix_rout_kind = 2
     quarrix_math_rout12_kind = 3
     quarrix_math_rout_kind = 4
+    quarrix_math_rout12_d_kind = 5
+    quarrix_math_rout_d_kind = 6
 End Enum
+
+' Whether KIND takes W, M, K1 and K2 (DLL_ROUT and its mathematics).
+Private Function HasOrders(ByVal kind As quarrix_kind) As Boolean
+    HasOrders = kind = quarrix_rout_kind Or kind = quarrix_math_rout_kind Or kind = quarrix_math_rout_d_kind
+End Function
+
+' The parameter a derivative is taken with respect to, from its name: "A",
+' "B" or "C" followed by the component's number (1 to 101), "X" or "W"
+' (upper or lower case), as the codes of quarrix_math.h; #VALUE! for any
+' other text or a cell that is not text, an error cell passed through.
+Private Function ReadParameter(ByVal name As Variant, ByVal kind As quarrix_kind, ByRef parameter As Long, _
+                               ByRef component As Long) As Variant
+    Dim text As String, digits As String
+    ReadParameter = Empty
+    If IsError(name) Then
+        ReadParameter = name
+        Exit Function
+    End If
+    If VarType(name) <> vbString Then
+        ReadParameter = CVErr(xlErrValue)
+        Exit Function
+    End If
+    text = UCase$(Trim$(name))
+    If Len(text) = 0 Then
+        ReadParameter = CVErr(xlErrValue)
+        Exit Function
+    End If
+    digits = Mid$(text, 2)
+    parameter = InStr("ABCXW", Left$(text, 1))
+    component = 0
+    If parameter = 5 And kind <> quarrix_math_rout_d_kind Then parameter = 0
+    If parameter >= 1 And parameter <= 3 Then
+        If Len(digits) < 1 Or Len(digits) > 3 Then
+            parameter = 0
+        ElseIf Not digits Like String(Len(digits), "#") Then
+            parameter = 0
+        Else
+            component = CLng(digits)
+        End If
+    ElseIf Len(digits) > 0 Then
+        parameter = 0
+    End If
+    If parameter = 0 Then ReadParameter = CVErr(xlErrValue)
+End Function
 
 ' One evaluation of KIND for one W and one X cell.
 Private Function EvaluateOne(ByVal kind As quarrix_kind, ByVal N As Long, ByRef A() As Double, ByRef B() As Double, _
                           ByRef C() As Double, ByVal W As Variant, ByVal X As Variant, ByVal order As Long, _
-                          ByVal first As Long, ByVal second As Long, ByVal want_bound As Variant) As Variant
+                          ByVal first As Long, ByVal second As Long, ByVal want_bound As Variant, _
+                          ByVal parameter As Long, ByVal component As Long) As Variant
     Dim wv As Double, xv As Double, RES As Double, SPARE As Double, value As Double, bound As Double
     Dim status As Variant
     status = CellNumber(X, xv)
-    If Not IsError(status) And (kind = quarrix_rout_kind Or kind = quarrix_math_rout_kind) Then status = CellNumber(W, wv)
+    If Not IsError(status) And HasOrders(kind) Then status = CellNumber(W, wv)
     If IsError(status) Then
         EvaluateOne = status
         Exit Function
@@ -407,8 +468,16 @@ Private Function EvaluateOne(ByVal kind As quarrix_kind, ByVal N As Long, ByRef 
     Case quarrix_math_rout12_kind
         status = quarrix_math_by_reference_rout12(N, A(0), B(0), C(0), xv, value, bound)
         EvaluateOne = MathCell(status, value, bound, want_bound)
-    Case Else
+    Case quarrix_math_rout_kind
         status = quarrix_math_by_reference_rout(N, A(0), B(0), C(0), wv, xv, order, first, second, value, bound)
+        EvaluateOne = MathCell(status, value, bound, want_bound)
+    Case quarrix_math_rout12_d_kind
+        status = quarrix_math_by_reference_rout12_derivative(N, A(0), B(0), C(0), xv, parameter, component, _
+                                                             value, bound)
+        EvaluateOne = MathCell(status, value, bound, want_bound)
+    Case Else
+        status = quarrix_math_by_reference_rout_derivative(N, A(0), B(0), C(0), wv, xv, order, first, second, _
+                                                           parameter, component, value, bound)
         EvaluateOne = MathCell(status, value, bound, want_bound)
     End Select
 End Function
@@ -418,14 +487,18 @@ End Function
 ' value or of the same shape, else #VALUE!).
 Private Function EvaluateAll(ByVal kind As quarrix_kind, ByVal components As Variant, ByVal W As Variant, _
                              ByVal X As Variant, ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant, _
-                             ByVal want_bound As Variant) As Variant
+                             ByVal want_bound As Variant, Optional ByVal derivative As Variant) As Variant
     Dim A(0 To 100) As Double, B(0 To 100) As Double, C(0 To 100) As Double
     Dim N As Long, order As Long, first As Long, second As Long, status As Variant
+    Dim parameter As Long, component As Long
     Dim ws As Variant, xs As Variant, out() As Variant, nrows As Long, ncols As Long, r As Long, k As Long
     On Error GoTo failed
     status = ReadComponents(components, N, A, B, C)
-    If Not IsError(status) And (kind = quarrix_rout_kind Or kind = quarrix_math_rout_kind) Then
+    If Not IsError(status) And HasOrders(kind) Then
         status = ReadOrders(N, M, K1, K2, order, first, second)
+    End If
+    If Not IsError(status) And (kind = quarrix_math_rout12_d_kind Or kind = quarrix_math_rout_d_kind) Then
+        status = ReadParameter(derivative, kind, parameter, component)
     End If
     If IsError(status) Then
         EvaluateAll = status
@@ -450,13 +523,14 @@ Private Function EvaluateAll(ByVal kind As quarrix_kind, ByVal components As Var
     End If
     If nrows = 1 And ncols = 1 Then
         EvaluateAll = EvaluateOne(kind, N, A, B, C, ws(LBound(ws, 1), LBound(ws, 2)), xs(LBound(xs, 1), LBound(xs, 2)), _
-                               order, first, second, want_bound)
+                               order, first, second, want_bound, parameter, component)
         Exit Function
     End If
     ReDim out(1 To nrows, 1 To ncols)
     For r = 1 To nrows
         For k = 1 To ncols
-            out(r, k) = EvaluateOne(kind, N, A, B, C, Pick(ws, r, k), Pick(xs, r, k), order, first, second, want_bound)
+            out(r, k) = EvaluateOne(kind, N, A, B, C, Pick(ws, r, k), Pick(xs, r, k), order, first, second, _
+                                    want_bound, parameter, component)
         Next k
     Next r
     EvaluateAll = out
@@ -512,6 +586,24 @@ Public Function QUARRIX_MATH_ROUT(ByVal components As Variant, ByVal W As Varian
     QUARRIX_MATH_ROUT = EvaluateAll(quarrix_math_rout_kind, components, W, X, M, K1, K2, want_bound)
 End Function
 
+' =QUARRIX_MATH_ROUT12_D(components, X, parameter [, TRUE]): the partial
+' derivative of QUARRIX_MATH_ROUT12 with respect to PARAMETER ("A1", "B2",
+' "C3", "X"), or the bound on its relative error.
+Public Function QUARRIX_MATH_ROUT12_D(ByVal components As Variant, ByVal X As Variant, ByVal parameter As Variant, _
+                                      Optional ByVal want_bound As Variant = False) As Variant
+    QUARRIX_MATH_ROUT12_D = EvaluateAll(quarrix_math_rout12_d_kind, components, 0#, X, 0#, 0#, 0#, want_bound, _
+                                        parameter)
+End Function
+
+' =QUARRIX_MATH_ROUT_D(components, W, X, M, K1, K2, parameter [, TRUE]): the
+' partial derivative of QUARRIX_MATH_ROUT with respect to PARAMETER ("A1",
+' "B2", "C3", "X", "W"), or the bound on its relative error.
+Public Function QUARRIX_MATH_ROUT_D(ByVal components As Variant, ByVal W As Variant, ByVal X As Variant, _
+                                    ByVal M As Variant, ByVal K1 As Variant, ByVal K2 As Variant, _
+                                    ByVal parameter As Variant, Optional ByVal want_bound As Variant = False) As Variant
+    QUARRIX_MATH_ROUT_D = EvaluateAll(quarrix_math_rout_d_kind, components, W, X, M, K1, K2, want_bound, parameter)
+End Function
+
 ' Describes the worksheet functions and their arguments to the Function
 ' Wizard (Excel 2010 and later; run once, for example from Workbook_Open).
 Public Sub QuarrixDescribeFunctions()
@@ -539,6 +631,18 @@ Public Sub QuarrixDescribeFunctions()
                                     "The common scalar X > 0.", "The highest order M, -1 to 20.", _
                                     "The first singled-out component.", "The second singled-out component.", _
                                     "TRUE: the bound on the value's relative error instead of the value.")
+    Application.MacroOptions Macro:="QUARRIX_MATH_ROUT12_D", Category:="Quarrix", _
+        Description:="A partial derivative of QUARRIX_MATH_ROUT12, or its error bound.", _
+        ArgumentDescriptions:=Array("Components, one per row: A, B, C.", "The common scalar X > 0.", _
+                                    "The parameter, as text: ""A1"", ""B2"", ""C3"" (component by row) or ""X"".", _
+                                    "TRUE: the bound on the derivative's relative error instead of the derivative.")
+    Application.MacroOptions Macro:="QUARRIX_MATH_ROUT_D", Category:="Quarrix", _
+        Description:="A partial derivative of QUARRIX_MATH_ROUT, or its error bound.", _
+        ArgumentDescriptions:=Array("Components, one per row: A, B, C.", "The factor W.", _
+                                    "The common scalar X > 0.", "The highest order M, -1 to 20.", _
+                                    "The first singled-out component.", "The second singled-out component.", _
+                                    "The parameter, as text: ""A1"", ""B2"", ""C3"" (component by row), ""X"" or ""W"".", _
+                                    "TRUE: the bound on the derivative's relative error instead of the derivative.")
 End Sub
 
 ' The README's example from a macro: three components; RES12 =

@@ -25,6 +25,7 @@
  * then the text of =QUARRIX_LOAD_ERROR().
  */
 #include <math.h>
+#include <stdlib.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -216,7 +217,9 @@ static int read_orders(int32_t n, cell m, cell k1, cell k2, int32_t* order, int3
     return SHOWS_VALUE;
 }
 
-typedef enum { ROUT12 = 1, ROUT = 2, MATH_ROUT12 = 3, MATH_ROUT = 4 } quarrix_kind;
+typedef enum { ROUT12 = 1, ROUT = 2, MATH_ROUT12 = 3, MATH_ROUT = 4, MATH_ROUT12_D = 5, MATH_ROUT_D = 6 } quarrix_kind;
+
+static int has_orders(quarrix_kind kind) { return kind == ROUT || kind == MATH_ROUT || kind == MATH_ROUT_D; }
 
 typedef int32_t(QUARRIX_MATH_BY_REFERENCE_CALL* math_rout12_fn)(const int32_t*, const double*, const double*,
                                                                  const double*, const double*, double*, double*);
@@ -224,6 +227,48 @@ typedef int32_t(QUARRIX_MATH_BY_REFERENCE_CALL* math_rout_fn)(const int32_t*, co
                                                                const double*, const double*, const double*,
                                                                const int32_t*, const int32_t*, const int32_t*,
                                                                double*, double*);
+typedef int32_t(QUARRIX_MATH_BY_REFERENCE_CALL* math_rout12_d_fn)(const int32_t*, const double*, const double*,
+                                                                   const double*, const double*, const int32_t*,
+                                                                   const int32_t*, double*, double*);
+typedef int32_t(QUARRIX_MATH_BY_REFERENCE_CALL* math_rout_d_fn)(const int32_t*, const double*, const double*,
+                                                                 const double*, const double*, const double*,
+                                                                 const int32_t*, const int32_t*, const int32_t*,
+                                                                 const int32_t*, const int32_t*, double*, double*);
+
+/* ReadParameter: "A", "B" or "C" and the component's number (1 to 3
+ * digits), "X", or "W" for QUARRIX_MATH_ROUT_D, in either case; NULL
+ * stands for a cell that is not text.  #VALUE! for anything else. */
+static int read_parameter(const char* name, quarrix_kind kind, int32_t* parameter, int32_t* component) {
+    static const char letters[] = "ABCXW";
+    const char* found;
+    size_t digits, i;
+    if (name == NULL || name[0] == '\0') {
+        return ERR_VALUE;
+    }
+    found = strchr(letters, name[0] >= 'a' && name[0] <= 'z' ? name[0] - 'a' + 'A' : name[0]);
+    *parameter = found ? (int32_t)(found - letters) + 1 : 0;
+    *component = 0;
+    digits = strlen(name + 1);
+    if (*parameter == 5 && kind != MATH_ROUT_D) {
+        *parameter = 0;
+    }
+    if (*parameter >= 1 && *parameter <= 3) {
+        if (digits < 1 || digits > 3) {
+            *parameter = 0;
+        }
+        for (i = 1; i <= digits && *parameter; ++i) {
+            if (name[i] < '0' || name[i] > '9') {
+                *parameter = 0;
+            }
+        }
+        if (*parameter) {
+            *component = (int32_t)atoi(name + 1);
+        }
+    } else if (digits > 0) {
+        *parameter = 0;
+    }
+    return *parameter ? SHOWS_VALUE : ERR_VALUE;
+}
 
 /* One worksheet function's inputs: the range, W and X, M, K1, K2, TRUE. */
 typedef struct {
@@ -231,15 +276,17 @@ typedef struct {
     int rows, columns;
     cell w, x, m, k1, k2;
     int want_bound;
+    const char* parameter; /* the _D functions' parameter name */
 } sheet_call;
 
 /* EvaluateOne, after the components and orders are read. */
 static cell_result evaluate_one(quarrix_kind kind, int32_t n, double* a, double* b, double* c, cell w, cell x,
-                                int32_t order, int32_t first, int32_t second, int want_bound) {
+                                int32_t order, int32_t first, int32_t second, int want_bound, int32_t parameter,
+                                int32_t component) {
     cell_result r = {SHOWS_VALUE, 0.0};
     double wv = 0.0, xv = 0.0, res = unwritten, spare = 0.0, value = 0.0, bound = 0.0;
     int32_t status;
-    if ((r.error = cell_number(x, &xv)) || ((kind == ROUT || kind == MATH_ROUT) && (r.error = cell_number(w, &wv)))) {
+    if ((r.error = cell_number(x, &xv)) || (has_orders(kind) && (r.error = cell_number(w, &wv)))) {
         return r;
     }
     if (kind == ROUT12 || kind == ROUT) {
@@ -256,9 +303,15 @@ static cell_result evaluate_one(quarrix_kind kind, int32_t n, double* a, double*
     if (kind == MATH_ROUT12) {
         status = ((math_rout12_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout12"))(
             &n, &a[0], &b[0], &c[0], &xv, &value, &bound);
-    } else {
+    } else if (kind == MATH_ROUT) {
         status = ((math_rout_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout"))(
             &n, &a[0], &b[0], &c[0], &wv, &xv, &order, &first, &second, &value, &bound);
+    } else if (kind == MATH_ROUT12_D) {
+        status = ((math_rout12_d_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout12_derivative"))(
+            &n, &a[0], &b[0], &c[0], &xv, &parameter, &component, &value, &bound);
+    } else {
+        status = ((math_rout_d_fn)declared("Quarrix_math.dll", "quarrix_math_by_reference_rout_derivative"))(
+            &n, &a[0], &b[0], &c[0], &wv, &xv, &order, &first, &second, &parameter, &component, &value, &bound);
     }
     r.error = status != 0 || non_finite(bound) ? ERR_NUM : SHOWS_VALUE;
     r.value = want_bound ? bound : value;
@@ -268,11 +321,14 @@ static cell_result evaluate_one(quarrix_kind kind, int32_t n, double* a, double*
 /* EvaluateAll for X given as COUNT cells (a column): COUNT results. */
 static void evaluate_all(quarrix_kind kind, const sheet_call* call, const cell* xs, int count, cell_result* out) {
     double a[101] = {0}, b[101] = {0}, c[101] = {0};
-    int32_t n = 0, order = 0, first = 0, second = 0;
+    int32_t n = 0, order = 0, first = 0, second = 0, parameter = 0, component = 0;
     int status, i;
     status = read_components(call->range, call->rows, call->columns, &n, a, b, c);
-    if (!status && (kind == ROUT || kind == MATH_ROUT)) {
+    if (!status && has_orders(kind)) {
         status = read_orders(n, call->m, call->k1, call->k2, &order, &first, &second);
+    }
+    if (!status && (kind == MATH_ROUT12_D || kind == MATH_ROUT_D)) {
+        status = read_parameter(call->parameter, kind, &parameter, &component);
     }
     if (!status && !((kind == ROUT12 || kind == ROUT) ? quarrix_load() : quarrix_load_math())) {
         status = ERR_REF;
@@ -282,7 +338,8 @@ static void evaluate_all(quarrix_kind kind, const sheet_call* call, const cell* 
             out[i].error = status;
             continue;
         }
-        out[i] = evaluate_one(kind, n, a, b, c, call->w, xs[i], order, first, second, call->want_bound);
+        out[i] = evaluate_one(kind, n, a, b, c, call->w, xs[i], order, first, second, call->want_bound, parameter,
+                              component);
     }
 }
 
@@ -309,7 +366,13 @@ static void show_result(const char* formula, const char* what, cell_result r) {
     }
 }
 
-static const char* const names[] = {"", "QUARRIX_ROUT12", "QUARRIX_ROUT", "QUARRIX_MATH_ROUT12", "QUARRIX_MATH_ROUT"};
+static const char* const names[] = {"",
+                                    "QUARRIX_ROUT12",
+                                    "QUARRIX_ROUT",
+                                    "QUARRIX_MATH_ROUT12",
+                                    "QUARRIX_MATH_ROUT",
+                                    "QUARRIX_MATH_ROUT12_D",
+                                    "QUARRIX_MATH_ROUT_D"};
 
 static void show(quarrix_kind kind, const char* what, sheet_call call) {
     cell_result r;
@@ -331,12 +394,12 @@ static cell many[102][3];
 static cell tall[300][3]; /* three components, then empty rows: a whole-column reference */
 
 static sheet_call rout12_call(const cell (*range)[3], int rows, int columns, cell x) {
-    sheet_call call = {range, rows, columns, NUM(0.0), x, NUM(0.0), NUM(0.0), NUM(0.0), 0};
+    sheet_call call = {range, rows, columns, NUM(0.0), x, NUM(0.0), NUM(0.0), NUM(0.0), 0, NULL};
     return call;
 }
 
 static sheet_call rout_call(const cell (*range)[3], int rows, cell w, cell x, cell m, cell k1, cell k2) {
-    sheet_call call = {range, rows, 3, w, x, m, k1, k2, 0};
+    sheet_call call = {range, rows, 3, w, x, m, k1, k2, 0, NULL};
     return call;
 }
 
@@ -409,6 +472,28 @@ int main(int argc, char** argv) {
     call.want_bound = 1;
     show(MATH_ROUT, "(A1:C3, 1.5, 2, 8, 1, 3, TRUE)", call);
     show(MATH_ROUT, "M = -1", rout_call(base, 3, one_half, two, (cell)NUM(-1.0), one, three));
+    {
+        /* The derivatives, by parameter name. */
+        static const char* const rout_names[] = {"B2", "b2", "A1", "C3", "X", "W", "D1", "A4", "A0", "B", "X1", NULL};
+        static const char* const rout12_names[] = {"X", "C2", "W", NULL};
+        char what[64];
+        for (i = 0; i < (int)(sizeof rout_names / sizeof rout_names[0]); ++i) {
+            call = rout_call(base, 3, one_half, two, eight, one, three);
+            call.parameter = rout_names[i];
+            snprintf(what, sizeof what, "(A1:C3, 1.5, 2, 8, 1, 3, %s)", rout_names[i] ? rout_names[i] : "a number");
+            show(MATH_ROUT_D, what, call);
+        }
+        call = rout_call(base, 3, one_half, two, eight, one, three);
+        call.parameter = "B2";
+        call.want_bound = 1;
+        show(MATH_ROUT_D, "(A1:C3, 1.5, 2, 8, 1, 3, B2, TRUE)", call);
+        for (i = 0; i < (int)(sizeof rout12_names / sizeof rout12_names[0]); ++i) {
+            call = rout12_call(base, 3, 3, two);
+            call.parameter = rout12_names[i];
+            snprintf(what, sizeof what, "(A1:C3, 2, %s)", rout12_names[i] ? rout12_names[i] : "a number");
+            show(MATH_ROUT12_D, what, call);
+        }
+    }
     printf("QUARRIX_LOAD_ERROR(): %s\n", load_problem);
     return 0;
 }
