@@ -1,6 +1,8 @@
 """The Quarrix add-in for LibreOffice Calc: QUARRIX_ROUT12, QUARRIX_ROUT,
-QUARRIX_MATH_ROUT12 and QUARRIX_MATH_ROUT over the Python package quarrix
-and its libraries, which the extension carries in its pythonpath folder.
+QUARRIX_MATH_ROUT12 and QUARRIX_MATH_ROUT, and the partial derivatives
+QUARRIX_MATH_ROUT12_D and QUARRIX_MATH_ROUT_D, over the Python package
+quarrix and its libraries, which the extension carries in its pythonpath
+folder.
 
 Arguments as the Excel module takes them (components one per row, A, B,
 C; empty rows after the last skipped; X may be a range, the result then an
@@ -8,7 +10,9 @@ array of its shape).  Every argument is checked before a library is
 called, and a cell never shows a number for a bad one: text or an empty
 cell inside a component, a range not three columns wide, M, K1 or K2 not
 an integer give Err:502 (invalid argument); an error cell in the range
-gives Err:504 (Calc's own); more than 101 components, M outside -1..20, K1
+gives Err:504 (Calc's own); a derivative's parameter that is not text
+naming A, B or C with a component number, X or (for QUARRIX_MATH_ROUT_D)
+W gives Err:502; more than 101 components, M outside -1..20, K1
 or K2 outside the components, or a result that is not finite give #NUM!,
 as in Excel."""
 
@@ -94,6 +98,36 @@ def checked(call):
         return math.nan
 
 
+def parameter_of(value, with_w):
+    """A derivative's parameter: ("A", 2) for "A2" (or "a2"), ("X", 0),
+    ("W", 0) where the function has W."""
+    if not isinstance(value, str):
+        raise refused("the parameter must be text: A1, B2, C3, X or W")
+    text = value.strip().upper()
+    letter, digits = text[:1], text[1:]
+    if letter in ("A", "B", "C") and 1 <= len(digits) <= 3 and digits.isdigit() and digits.isascii():
+        return letter, int(digits)
+    if (letter == "X" or (letter == "W" and with_w)) and not digits:
+        return letter, 0
+    raise refused(f"{value!r} names no parameter: A1, B2, C3 (a component's row), X" + (" or W" if with_w else ""))
+
+
+def picked(gradient, parameter, want_bound):
+    """The derivative (or its bound) that PARAMETER names; NaN (#NUM!) where
+    it has none (a component the range does not have, an unbounded one)."""
+    letter, index = parameter
+    if letter in ("A", "B", "C"):
+        values, bounds = getattr(gradient, "d" + letter), getattr(gradient, f"d{letter}_bound")
+        if not 1 <= index <= len(values):
+            return math.nan
+        value, bound = float(values[index - 1]), float(bounds[index - 1])
+    else:
+        value, bound = getattr(gradient, "d" + letter), getattr(gradient, f"d{letter}_bound")
+    if not math.isfinite(bound):
+        return math.nan
+    return finite(bound if want_bound else value)
+
+
 def wants_bound(value):
     return bool(value) if isinstance(value, (bool, float, int)) else False
 
@@ -144,6 +178,22 @@ class QuarrixFunctions(unohelper.Base, XQuarrixFunctions, XServiceInfo):
             return math.nan if not isinstance(result, tuple) or not math.isfinite(result[1]) else finite(result[pick])
 
         return over(x, one)
+
+    def quarrixMathRout12D(self, components, x, parameter, wantBound):
+        triples = components_of(components)
+        which = parameter_of(parameter, False)
+        want = wants_bound(wantBound)
+        return over(x, lambda v: checked(lambda: picked(quarrix.math_rout12_gradient(triples, number(v, "X")), which,
+                                                        want)))
+
+    def quarrixMathRoutD(self, components, w, x, m, k1, k2, parameter, wantBound):
+        triples = components_of(components)
+        m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
+        wv = number(w, "W")
+        which = parameter_of(parameter, True)
+        want = wants_bound(wantBound)
+        return over(x, lambda v: checked(lambda: picked(quarrix.math_rout_gradient(triples, wv, number(v, "X"), m, k1,
+                                                                                   k2), which, want)))
 
 
 g_ImplementationHelper = unohelper.ImplementationHelper()

@@ -109,6 +109,13 @@ CELLS = [
     ("=QUARRIX_ROUT(A1:C3;1.5;2;2.5;1;3)", ERR_502),
     ("=QUARRIX_ROUT12(A18:C18;2)", ERR_503),     # B = 0: NaN
     ("=QUARRIX_MATH_ROUT12(A18:C18;2)", ERR_503),
+    ("=QUARRIX_MATH_ROUT_D(A1:C3;1.5;2;8;1;3;\"B2\")", quarrix.math_rout_gradient(BASE, 1.5, 2.0, 8, 1, 3).dB[1]),
+    ("=QUARRIX_MATH_ROUT_D(A1:C3;1.5;2;8;1;3;\"w\";TRUE())",
+     quarrix.math_rout_gradient(BASE, 1.5, 2.0, 8, 1, 3).dW_bound),
+    ("=QUARRIX_MATH_ROUT12_D(A1:C3;2;\"X\")", quarrix.math_rout12_gradient(BASE, 2.0).dX),
+    ("=QUARRIX_MATH_ROUT_D(A1:C3;1.5;2;8;1;3;\"A4\")", ERR_503),   # no fourth component
+    ("=QUARRIX_MATH_ROUT12_D(A1:C3;2;\"W\")", ERR_502),            # DLL_ROUT12 has no W
+    ("=QUARRIX_MATH_ROUT_D(A1:C3;1.5;2;8;1;3;2)", ERR_502),          # a number, not a name
 ]
 
 
@@ -169,7 +176,8 @@ def test_the_function_wizard_describes_each_function(office):
         entry = {p.Name: p.Value for p in descriptions.getByIndex(i)}
         if entry["Name"].startswith("QUARRIX_"):
             found[entry["Name"]] = entry
-    assert set(found) == {"QUARRIX_ROUT12", "QUARRIX_ROUT", "QUARRIX_MATH_ROUT12", "QUARRIX_MATH_ROUT"}
+    assert set(found) == {"QUARRIX_ROUT12", "QUARRIX_ROUT", "QUARRIX_MATH_ROUT12", "QUARRIX_MATH_ROUT",
+                          "QUARRIX_MATH_ROUT12_D", "QUARRIX_MATH_ROUT_D"}
     arguments = [a.Name for a in found["QUARRIX_ROUT"]["Arguments"]]
     assert arguments == ["components", "w", "x", "m", "k1", "k2"]
     assert "DLL_ROUT" in found["QUARRIX_ROUT"]["Description"]
