@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "benchmark_inputs.hpp"
+#include "benchmark_ratios.hpp"
 #include "core/convolution/dll_rout.hpp"
 #include "math/double_double.hpp"
 #include "math/evaluate.hpp"
@@ -94,43 +95,6 @@ void BM_Rout12(benchmark::State& state, evaluation how) {
     }
 }
 
-// The ratio table: each evaluation's time over the fast path's, per case.
-struct ratio_reporter : benchmark::ConsoleReporter {
-    std::map<std::string, double> seconds;  // by run name
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") {
-                continue;
-            }
-            std::string name = run.benchmark_name();
-            for (const char* suffix : {"_min", "/iterations:2"}) {
-                const auto cut = name.find(suffix);
-                name = cut == std::string::npos ? name : name.substr(0, cut);
-            }
-            seconds[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nThe evaluator of the mathematics in units of the fast path (same inputs, this run):\n");
-        for (const auto& [name, time] : seconds) {
-            const auto slash = name.find('/');
-            const std::string family = name.substr(0, name.find(':'));
-            const std::string kind = name.substr(name.find(':') + 1, slash - name.find(':') - 1);
-            const std::string fast = family + ":fast_path" + name.substr(slash);
-            if (kind == "fast_path" || !seconds.count(fast)) {
-                continue;
-            }
-            std::printf("  %-40s %10.2fx\n", name.c_str(), time / seconds[fast]);
-        }
-    }
-};
-
-double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
-
 void register_all() {
     const std::pair<const char*, evaluation> kinds[] = {{"fast_path", evaluation::fast_path},
                                                         {"mathematics", evaluation::mathematics},
@@ -140,14 +104,14 @@ void register_all() {
         for (const auto& [set, in] : {std::pair<const char*, const inputs*>{"usual", &usual}, {"hard", &hard}}) {
             auto* b = benchmark::RegisterBenchmark((std::string("rout_") + set + ":" + kind).c_str(),
                                                    [how = how, in = in](benchmark::State& s) { BM_Rout(s, how, in); });
-            b->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
+            b->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", quarrix::benchmarks::minimum);
             if (how == evaluation::reference) {
                 b->Iterations(2);
             }
         }
         auto* b = benchmark::RegisterBenchmark((std::string("rout12:") + kind).c_str(),
                                                [how = how](benchmark::State& s) { BM_Rout12(s, how); });
-        b->Arg(1)->Arg(3)->Arg(101)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
+        b->Arg(1)->Arg(3)->Arg(101)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", quarrix::benchmarks::minimum);
         if (how == evaluation::reference) {
             b->Iterations(2);
         }
@@ -159,7 +123,8 @@ void register_all() {
 int main(int argc, char** argv) {
     register_all();
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    quarrix::benchmarks::ratio_reporter reporter(
+        "fast_path", "The evaluator of the mathematics in units of the fast path (same inputs, this run):");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 }

@@ -89,6 +89,7 @@ struct series_pieces {
     std::int32_t top_sum = 0;
     tracked<Real> bessel[highest_bessel_order + 1];
     tracked<Real> powers_of_r[highest_sum_order + 1];  // (-r)^m, m = 0..top_sum
+    tracked<Real> terms[highest_sum_order + 1];        // (-r)^m S_|m-1|, m = 0..top_sum
     tracked<Real> G[highest_sum_order + 1];
     // u^k for k = -M..top_sum, at index k + M.
     tracked<Real> powers_of_u[2 * highest_series_order + highest_sum_order + 2];
@@ -109,11 +110,15 @@ void fill_series_pieces(const component_quantities<Real>& q, std::int32_t M, ser
     for (std::int32_t m = 1; m <= top_sum; ++m) {
         powers_of_r[m] = powers_of_r[m - 1] * minus_r;
     }
+    // The terms of G do not depend on its order: formed once.
+    for (std::int32_t m = 0; m <= top_sum; ++m) {
+        pieces.terms[m] = powers_of_r[m] * pieces.bessel[m == 0 ? 1 : m - 1];
+    }
     for (std::int32_t nn = 1; nn <= top_sum; ++nn) {
         double binomial = 1.0;  // binom(nn, m), exact: at most binom(29, 14) < 2^27
         tracked<Real> sum = exact<Real>(0.0);
         for (std::int32_t m = 0; m <= nn; ++m) {
-            sum = sum + (powers_of_r[m] * pieces.bessel[m == 0 ? 1 : m - 1]) * binomial;
+            sum = sum + pieces.terms[m] * binomial;
             binomial = binomial * static_cast<double>(nn - m) / static_cast<double>(m + 1);
         }
         pieces.G[nn] = sum;

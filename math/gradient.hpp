@@ -28,6 +28,7 @@
 // other coefficients, I the integrated convolution of V1 and V2) then has
 //   p dRES/dp = k W I P_{not i} (p c_p)_i          for a component of P,
 //   p dRES/dp = k W P I[p V1_p, V2]  (or I[V1, p V2_p]; 2 I[p V_p, V] when K1 = K2),
+// I[a, b] = sum_K 1/(K+1) sum_j a(K-j) b(j) = sum_i a(i) sum_{j<=M-i} b(j)/(i+j+1),
 // X dRES/dX the sum of every component's share, dRES/dW = k P I.  The
 // products P_{not i} come from prefix and suffix products, so that no
 // coefficient is divided out (a zero coefficient leaves the others' exact).
@@ -103,14 +104,17 @@ void series_with_partials(const component_quantities<Real>& q, std::int32_t M, t
     tracked<Real> bessel_derivatives[highest_bessel_order + 1];
     scaled_bessel_derivatives(q.z, pieces.bessel, std::max(top_sum - 1, 1), bessel_derivatives);
 
+    tracked<Real> z_terms[highest_sum_order + 1];  // (-r)^m z S'_|m-1|, as G's terms
+    for (std::int32_t m = 0; m <= top_sum; ++m) {
+        z_terms[m] = pieces.powers_of_r[m] * bessel_derivatives[m == 0 ? 1 : m - 1];
+    }
     tracked<Real> z_G[highest_sum_order + 1], r_G[highest_sum_order + 1];
     for (std::int32_t nn = 1; nn <= top_sum; ++nn) {
         double binomial = 1.0;  // as in G: exact
         tracked<Real> z_sum = exact<Real>(0.0), r_sum = exact<Real>(0.0);
         for (std::int32_t m = 0; m <= nn; ++m) {
-            const std::int32_t order = m == 0 ? 1 : m - 1;
-            z_sum = z_sum + (pieces.powers_of_r[m] * bessel_derivatives[order]) * binomial;
-            r_sum = r_sum + (pieces.powers_of_r[m] * pieces.bessel[order]) * (binomial * static_cast<double>(m));
+            z_sum = z_sum + z_terms[m] * binomial;
+            r_sum = r_sum + pieces.terms[m] * (binomial * static_cast<double>(m));
             binomial = binomial * static_cast<double>(nn - m) / static_cast<double>(m + 1);
         }
         z_G[nn] = z_sum;
@@ -173,6 +177,19 @@ void fill_product(std::int32_t N, const double* A, const double* B, const double
             out.others[k] = out.others[k] * suffix;
         }
         suffix = k == out.count - 1 ? out.factors[k].value : out.factors[k].value * suffix;
+    }
+}
+
+// w_b(i) = sum_{j = 0..M-i} b(j) / (i + j + 1): the integral of the
+// product of a series with B is sum_i a(i) w_b(i).
+template <class Real>
+void integral_weights(const tracked<Real>* b, std::int32_t M, tracked<Real>* weights) {
+    for (std::int32_t i = 0; i <= M; ++i) {
+        tracked<Real> sum = exact<Real>(0.0);
+        for (std::int32_t j = 0; j <= M - i; ++j) {
+            sum = sum + b[j] / static_cast<double>(i + j + 1);
+        }
+        weights[i] = sum;
     }
 }
 
@@ -270,28 +287,33 @@ void dll_rout_gradient(std::int32_t N, const double* A, const double* B, const d
     const tracked<Real> product_x_share = product_derivatives(p, factor, A, B, C, g);
 
     // One singled-out component's share: the integral with its partials
-    // in place of its series, twice over when it is both.
+    // in place of its series, twice over when it is both.  The integral is
+    // linear in each series: I[a, b] = sum_i a(i) w_b(i) with
+    // w_b(i) = sum_{j <= M-i} b(j) / (i + j + 1), formed once per series.
     const tracked<Real> outer = (p.product * exact<Real>(W)) * sign;
-    tracked<Real> partial[highest_series_order + 1];
+    tracked<Real> weights_of_V2[highest_series_order + 1], weights_of_V1[highest_series_order + 1];
+    integral_weights(V2, M, weights_of_V2);
     const auto share_of = [&](const scaled_partials<Real>* d, tracked<Real> scaled_partials<Real>::*part,
-                              const tracked<Real>* other) {
+                              const tracked<Real>* weights) {
+        tracked<Real> sum = exact<Real>(0.0);
         for (std::int32_t i = 0; i <= M; ++i) {
-            partial[i] = d[i].*part;
+            sum = sum + (d[i].*part) * weights[i];
         }
-        const tracked<Real> share = integrated_convolution(partial, other, M) * outer;
+        const tracked<Real> share = sum * outer;
         return K1 == K2 ? share * 2.0 : share;
     };
-    const auto singled_out = [&](std::int32_t K, const scaled_partials<Real>* d, const tracked<Real>* other) {
+    const auto singled_out = [&](std::int32_t K, const scaled_partials<Real>* d, const tracked<Real>* weights) {
         const std::int32_t i = K - 1;
-        const tracked<Real> x_part = share_of(d, &scaled_partials<Real>::x, other);
-        g.dA[i] = divided_by(share_of(d, &scaled_partials<Real>::a, other), A[i]);
-        g.dC[i] = divided_by(share_of(d, &scaled_partials<Real>::c, other), C[i]);
+        const tracked<Real> x_part = share_of(d, &scaled_partials<Real>::x, weights);
+        g.dA[i] = divided_by(share_of(d, &scaled_partials<Real>::a, weights), A[i]);
+        g.dC[i] = divided_by(share_of(d, &scaled_partials<Real>::c, weights), C[i]);
         g.dB[i] = divided_by(x_part * 2.0, B[i]);
         return x_part;
     };
-    tracked<Real> x_share = product_x_share + singled_out(K1, d1, V2);
+    tracked<Real> x_share = product_x_share + singled_out(K1, d1, weights_of_V2);
     if (K1 != K2) {
-        x_share = x_share + singled_out(K2, d2, V1);
+        integral_weights(V1, M, weights_of_V1);
+        x_share = x_share + singled_out(K2, d2, weights_of_V1);
     }
     g.dX = divided_by(x_share, X);
 }
