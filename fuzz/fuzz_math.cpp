@@ -8,7 +8,10 @@
 //     that overlap: K1 and K2 swapped (the convolution is symmetric), every
 //     B negated (only B^2 and the product of the two signs enter), and
 //     (B, X) -> (2B, X/4) where that is exact (only B^2 X enters);
-//   - DLL_ROUT12 alike over the same components, reversed as well.
+//   - DLL_ROUT12 alike over the same components, reversed as well;
+//   - the gradient entry points: the same status, nothing written when
+//     refused, the value's bits, and every derivative's bound never NaN or
+//     negative, a NaN derivative with an infinite bound.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +50,37 @@ void check_overlap(const quarrix_math_certified_result& a, const quarrix_math_ce
     }
 }
 
+// The gradient of a call whose value is V (status OK) or that is refused.
+struct gradient_arrays {
+    quarrix_math_certified_result value;
+    quarrix_math_derivative d_a[quarrix::fuzz::components_count], d_b[quarrix::fuzz::components_count],
+        d_c[quarrix::fuzz::components_count], d_x, d_w;
+};
+
+void check_gradient(const gradient_arrays& g, int n, const quarrix_math_certified_result& value, bool with_w) {
+    if (!same_bits(g.value.value, value.value) || !same_bits(g.value.bound, value.bound) ||
+        g.value.correctly_rounded != value.correctly_rounded) {
+        std::abort();  // the gradient's value is not the value's
+    }
+    for (int i = 0; i < n; ++i) {
+        check_result(g.d_a[i].value, g.d_a[i].bound);
+        check_result(g.d_b[i].value, g.d_b[i].bound);
+        check_result(g.d_c[i].value, g.d_c[i].bound);
+    }
+    check_result(g.d_x.value, g.d_x.bound);
+    if (with_w) {
+        check_result(g.d_w.value, g.d_w.bound);
+    }
+}
+
+void check_refused_gradient(const gradient_arrays& g) {
+    gradient_arrays untouched;
+    std::memset(&untouched, 0xa5, sizeof untouched);
+    if (std::memcmp(&g, &untouched, sizeof g) != 0) {
+        std::abort();  // a refused call wrote its gradient
+    }
+}
+
 quarrix_math_certified_result certified_rout(const Call& c, const double* B, double X, std::int32_t K1,
                                              std::int32_t K2) {
     quarrix_math_certified_result r{};
@@ -68,12 +102,28 @@ void check_rout(const Call& c) {
         if (std::memcmp(&plain, &untouched, sizeof plain) != 0) {
             std::abort();  // a refused call wrote its result
         }
+        gradient_arrays g;
+        std::memset(&g, 0xa5, sizeof g);
+        if (quarrix_math_gradient_dll_rout(c.N, c.A.get(), c.B.get(), c.C.get(), c.W, c.X, c.M, c.K1, c.K2, &g.value,
+                                           g.d_a, g.d_b, g.d_c, &g.d_x, &g.d_w) != status) {
+            std::abort();
+        }
+        check_refused_gradient(g);
         return;
     }
     // Large orders with many components are slow to fuzz; the rule and the
     // first evaluation above cover them.
     check_result(plain.value, plain.bound);
     const quarrix_math_certified_result certified = certified_rout(c, c.B.get(), c.X, c.K1, c.K2);
+    {
+        gradient_arrays g;
+        std::memset(&g, 0xa5, sizeof g);
+        if (quarrix_math_gradient_dll_rout(c.N, c.A.get(), c.B.get(), c.C.get(), c.W, c.X, c.M, c.K1, c.K2, &g.value,
+                                           g.d_a, g.d_b, g.d_c, &g.d_x, &g.d_w) != status) {
+            std::abort();
+        }
+        check_gradient(g, c.N, certified, true);
+    }
     double value = 0.0, bound = 0.0;
     quarrix_math_dll_rout(c.N, c.A.get(), c.B.get(), c.C.get(), c.W, c.X, c.M, c.K1, c.K2, &value, &bound);
     if (!same_bits(certified.value, plain.value) || !same_bits(certified.bound, plain.bound) ||
@@ -106,13 +156,21 @@ void check_rout12(const Call& c) {
     if (quarrix_math_certify_dll_rout12(c.N, c.A.get(), c.B.get(), c.C.get(), c.X, &r) != problem) {
         std::abort();
     }
+    gradient_arrays g;
+    std::memset(&g, 0xa5, sizeof g);
+    if (quarrix_math_gradient_dll_rout12(c.N, c.A.get(), c.B.get(), c.C.get(), c.X, &g.value, g.d_a, g.d_b, g.d_c,
+                                         &g.d_x) != problem) {
+        std::abort();
+    }
     if (problem != QUARRIX_INDEX_VALID) {
         if (std::memcmp(&r, &untouched, sizeof r) != 0) {
             std::abort();
         }
+        check_refused_gradient(g);
         return;
     }
     check_result(r.value, r.bound);
+    check_gradient(g, c.N, r, false);
     // The product in the opposite order.
     const int n = c.N > 0 ? c.N : 0;
     double a[quarrix::fuzz::components_count], b[quarrix::fuzz::components_count], cc[quarrix::fuzz::components_count];
