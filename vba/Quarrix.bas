@@ -12,7 +12,11 @@ Attribute VB_Name = "Quarrix"
 ' by its web address) has no such folder: set QUARRIX_DLL_FOLDER.  When
 ' loading fails, the cells show #REF! and =QUARRIX_LOAD_ERROR() says what
 ' was tried; a message box says it only when a macro (QuarrixLoad,
-' QuarrixExample) loads, never during recalculation.
+' QuarrixReload, QuarrixExample) loads, never during recalculation.  Once
+' the DLLs are in place the next recalculation (F9) loads them; the macro
+' QuarrixReload tries again at once.  In PERSONAL.XLSB or an add-in the
+' workbook's folder is that of the module's file (XLSTART, AddIns): set
+' QUARRIX_DLL_FOLDER there.
 '
 ' In a cell (components one per row: A, B, C):
 '   =QUARRIX_ROUT12(A2:C4, X)
@@ -94,13 +98,21 @@ Private Declare Function quarrix_math_by_reference_rout12_derivative Lib "Quarri
 Private Declare Function quarrix_math_by_reference_rout_derivative Lib "Quarrix_math.dll" (ByRef N As Long, ByRef A As Double, ByRef B As Double, ByRef C As Double, ByRef W As Double, ByRef X As Double, ByRef M As Long, ByRef K1 As Long, ByRef K2 As Long, ByRef PARAMETER As Long, ByRef COMPONENT As Long, ByRef VALUE As Double, ByRef BOUND As Double) As Long
 #End If
 
-' Each load is tried once per session: a failure is kept with its reason,
-' so that a sheet of a thousand cells does not try a thousand times.
+' A failed load is kept with its reason and with what the DLL folder held
+' then (FolderState), so that a sheet of a thousand cells does not try a
+' thousand times; it is tried again at the first call after that changes:
+' the DLLs copied into place, QUARRIX_DLL_FOLDER set, the workbook saved
+' elsewhere.  QuarrixReload tries again whatever the folder holds.
+Private Const QUARRIX_ROUTINE_DLLS As String = "Quarrix1_2.dll|Quarrix1_3.dll"
+Private Const QUARRIX_MATH_DLLS As String = "Quarrix_math.dll"
 Private quarrix_loaded As Boolean
 Private quarrix_load_tried As Boolean
+Private quarrix_load_state As String
+Private quarrix_load_problem As String
 Private quarrix_math_loaded As Boolean
 Private quarrix_math_load_tried As Boolean
-Private quarrix_load_problem As String
+Private quarrix_math_load_state As String
+Private quarrix_math_load_problem As String
 
 ' The folder the DLLs are loaded from, ending in "\"; "" when there is none
 ' (the workbook is not saved in a folder and QUARRIX_DLL_FOLDER is empty).
@@ -143,56 +155,99 @@ Private Function LoadOne(ByVal folder As String, ByVal name As String) As String
     End If
 End Function
 
-' Loads NAMES (file names) by full path from the DLL folder; when one
-' cannot be loaded, adds to what QUARRIX_LOAD_ERROR() says: HEADING, what was
-' tried and why, and ADVICE.
-Private Function LoadAll(ByVal names As Variant, ByVal heading As String, ByVal advice As String) As Boolean
+' What the DLL folder holds of NAMES ("|" between them): the folder and
+' each file's size and time, "-" for a file that is not there.
+Private Function FolderState(ByVal names As String) As String
+    Dim folder As String, name As Variant, state As String
+    On Error Resume Next
+    folder = QuarrixDllFolder()
+    state = folder
+    If folder <> "" Then
+        For Each name In Split(names, "|")
+            If Dir$(folder & name) <> "" Then
+                state = state & "|" & FileLen(folder & name) & "@" & FileDateTime(folder & name)
+            Else
+                state = state & "|-"
+            End If
+        Next name
+    End If
+    FolderState = state
+End Function
+
+' Loads NAMES (file names, "|" between them) by full path from the DLL
+' folder; when one cannot be loaded, PROBLEM says so for
+' QUARRIX_LOAD_ERROR(): HEADING, what was tried and why, and ADVICE.
+Private Function LoadAll(ByVal names As String, ByVal heading As String, ByVal advice As String, _
+                         ByRef problem As String) As Boolean
     Dim folder As String, tried As String, name As Variant
     folder = QuarrixDllFolder()
     If folder = "" Then
         tried = " " & NoFolderReason()
     Else
-        For Each name In names
+        For Each name In Split(names, "|")
             tried = tried & LoadOne(folder, CStr(name))
         Next name
         If tried <> "" Then tried = tried & advice
     End If
     LoadAll = (tried = "")
-    If Not LoadAll Then
-        quarrix_load_problem = quarrix_load_problem & IIf(quarrix_load_problem = "", "", vbCrLf) & heading & tried
-    End If
+    problem = IIf(LoadAll, "", heading & tried)
 End Function
 
-' Loads Quarrix1_2.dll and Quarrix1_3.dll once per session, so that the
-' Declare statements, which name them by file name, find them loaded.
-' SHOW: say why in a message box when that fails (from macros).
+' Loads Quarrix1_2.dll and Quarrix1_3.dll, so that the Declare statements,
+' which name them by file name, find them loaded: once, or again after a
+' failure once the DLL folder has changed.  SHOW: say why in a message box
+' when that fails (from macros).
 Public Function QuarrixLoad(Optional ByVal show As Boolean = True) As Boolean
-    If Not quarrix_load_tried Then
-        quarrix_load_tried = True
-        quarrix_loaded = LoadAll(Array("Quarrix1_2.dll", "Quarrix1_3.dll"), "Quarrix could not load its DLLs:", _
-            vbCrLf & "Put the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside " & _
-            "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix.")
+    Dim state As String
+    If Not quarrix_loaded Then
+        state = FolderState(QUARRIX_ROUTINE_DLLS)
+        If Not quarrix_load_tried Or state <> quarrix_load_state Then
+            quarrix_load_tried = True
+            quarrix_load_state = state
+            quarrix_loaded = LoadAll(QUARRIX_ROUTINE_DLLS, "Quarrix could not load its DLLs:", _
+                vbCrLf & "Put the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside " & _
+                "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix; the next recalculation (F9) " & _
+                "tries again.", quarrix_load_problem)
+        End If
     End If
     If Not quarrix_loaded And show Then MsgBox quarrix_load_problem, vbExclamation, "Quarrix"
     QuarrixLoad = quarrix_loaded
 End Function
 
-' Loads Quarrix_math.dll from the same folder once per session (the other
+' Loads Quarrix_math.dll from the same folder, as QuarrixLoad (the other
 ' functions do not need it).
 Public Function QuarrixLoadMath(Optional ByVal show As Boolean = True) As Boolean
-    If Not quarrix_math_load_tried Then
-        quarrix_math_load_tried = True
-        quarrix_math_loaded = LoadAll(Array("Quarrix_math.dll"), _
-            "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:", "")
+    Dim state As String
+    If Not quarrix_math_loaded Then
+        state = FolderState(QUARRIX_MATH_DLLS)
+        If Not quarrix_math_load_tried Or state <> quarrix_math_load_state Then
+            quarrix_math_load_tried = True
+            quarrix_math_load_state = state
+            quarrix_math_loaded = LoadAll(QUARRIX_MATH_DLLS, _
+                "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:", "", _
+                quarrix_math_load_problem)
+        End If
     End If
-    If Not quarrix_math_loaded And show Then MsgBox quarrix_load_problem, vbExclamation, "Quarrix"
+    If Not quarrix_math_loaded And show Then MsgBox quarrix_math_load_problem, vbExclamation, "Quarrix"
     QuarrixLoadMath = quarrix_math_loaded
 End Function
 
-' =QUARRIX_LOAD_ERROR(): why the DLLs could not be loaded ("" when they were,
-' or before the first function tried).
+' Tries every load again, whatever the DLL folder holds, and says why in a
+' message box when one fails: run it after fixing a load (Alt+F8).
+Public Sub QuarrixReload()
+    quarrix_load_tried = False
+    quarrix_math_load_tried = False
+    If QuarrixLoad() Then QuarrixLoadMath
+End Sub
+
+' =QUARRIX_LOAD_ERROR(): why the DLLs cannot be loaded, "" when they are
+' (it tries the loads itself, at every recalculation).
 Public Function QUARRIX_LOAD_ERROR() As String
-    QUARRIX_LOAD_ERROR = quarrix_load_problem
+    Application.Volatile
+    QuarrixLoad False
+    QuarrixLoadMath False
+    QUARRIX_LOAD_ERROR = quarrix_load_problem & _
+        IIf(quarrix_load_problem <> "" And quarrix_math_load_problem <> "", vbCrLf, "") & quarrix_math_load_problem
 End Function
 
 ' Whether V is an infinity or a NaN: its exponent bits all ones.

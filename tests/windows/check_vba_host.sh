@@ -4,7 +4,9 @@
 # archive's user puts them: in the x86 or x64 folder beside the workbook,
 # run from another working directory, nothing on PATH.  Then with the
 # folder named in QUARRIX_DLL_FOLDER (with and without its final "\"), and
-# with no DLLs at all (#REF! in the cells and the reason, no message box).
+# with no DLLs at all (#REF! in the cells and the reason, no message box),
+# and with the DLLs copied in after a failed load (the next recalculation
+# loads them).
 set -euo pipefail
 host=$1 bits=$2 dll12=$3 dll13=$4 dllmath=$5 expected=$6
 work=$(mktemp -d)
@@ -36,4 +38,12 @@ grep -q "Quarrix could not load Quarrix_math.dll" "$work/missing.txt"
 echo "--- QUARRIX_DLL_FOLDER without its final backslash"
 run "Z:$work/empty" "Z:$work/elsewhere" > "$work/no_backslash.txt"
 diff -u "$expected" "$work/no_backslash.txt"
+echo "--- the DLLs copied in after a failed load: the next recalculation loads them"
+mkdir -p "$work/later"
+run "Z:$work/later" "--copy-from=Z:$work/elsewhere" > "$work/later.txt"
+cat "$work/later.txt"
+grep -q "^QUARRIX_ROUT12 (A1:C3, 2) before the DLLs are there: #REF!$" "$work/later.txt"
+grep -q "^QUARRIX_ROUT12 (A1:C3, 2) after they are copied: 0.3996421194857192$" "$work/later.txt"
+grep -q "^QUARRIX_MATH_ROUT12 (A1:C3, 2) after they are copied: 0.39964210459880878$" "$work/later.txt"
+grep -q "^QUARRIX_LOAD_ERROR(): $" "$work/later.txt"
 echo "ok: the VBA module's loading, argument passing and error mapping ($bits-bit)"

@@ -3,10 +3,11 @@
  *
  *   - QuarrixLoad / QuarrixLoadMath: LoadLibraryW of each DLL by full path,
  *     from the folder x86 (32-bit) or x64 (64-bit) beside the workbook, or
- *     from the folder QUARRIX_DLL_FOLDER names ("\" added when missing),
- *     tried once per session; a failure is kept with its reason for
- *     =QUARRIX_LOAD_ERROR(), never shown in a message box during
- *     recalculation;
+ *     from the folder QUARRIX_DLL_FOLDER names ("\" added when missing);
+ *     a failure is kept with its reason for =QUARRIX_LOAD_ERROR() (which
+ *     tries the loads itself) and with what the folder held, never shown
+ *     in a message box during recalculation, and tried again at the first
+ *     call after the folder's contents change;
  *   - the Declare statements: the routine looked up in the DLL named by
  *     file name only, which Windows resolves to the module already loaded
  *     (the math exports by their plain names, stdcall on 32-bit);
@@ -23,6 +24,12 @@
  * prints one line per worksheet cell of its table: the formula's name, the
  * case and the value the cell shows (17 significant digits or the error),
  * then the text of =QUARRIX_LOAD_ERROR().
+ *
+ *   vba_host WORKBOOK_FOLDER --copy-from=FOLDER
+ *
+ * is the user who fixes a failed load: one cell (#REF!), the DLLs copied
+ * from FOLDER into the workbook's x86 or x64 folder, the same cell again
+ * (a recalculation) and =QUARRIX_LOAD_ERROR().
  */
 #include <math.h>
 #include <stdlib.h>
@@ -59,7 +66,8 @@ typedef struct {
 static const double unwritten = -1.79769313486231e+308; /* QUARRIX_UNWRITTEN */
 
 static int tried = 0, loaded = 0, math_tried = 0, math_loaded = 0;
-static char load_problem[4096] = "";
+static char load_problem[4096] = "", math_load_problem[4096] = "";
+static wchar_t load_state[4096], math_load_state[4096];
 static const wchar_t* workbook_folder;
 static const wchar_t* dll_folder;
 
@@ -90,44 +98,86 @@ static int load_one(const wchar_t* folder, const wchar_t* name, char* tried_text
     return 1;
 }
 
-/* LoadAll: NAMES from the DLL folder; on failure HEADING, what was tried
- * and ADVICE added to what QUARRIX_LOAD_ERROR() says. */
-static int load_all(const wchar_t* const* names, int count, const char* heading, const char* advice) {
+/* FolderState: the folder and each file's size and time, "-" for one
+ * that is not there. */
+static void folder_state(const wchar_t* const* names, int count, wchar_t* state, size_t size) {
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    int i;
+    dll_folder_of(folder);
+    swprintf(state, size, L"%ls", folder);
+    for (i = 0; i < count; ++i) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        wchar_t entry[96];
+        swprintf(path, MAX_PATH, L"%ls%ls", folder, names[i]);
+        if (GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+            swprintf(entry, 96, L"|%lu@%lu.%lu", (unsigned long)data.nFileSizeLow,
+                     (unsigned long)data.ftLastWriteTime.dwHighDateTime,
+                     (unsigned long)data.ftLastWriteTime.dwLowDateTime);
+        } else {
+            swprintf(entry, 96, L"|-");
+        }
+        wcsncat(state, entry, size - wcslen(state) - 1);
+    }
+}
+
+/* LoadAll: NAMES from the DLL folder; on failure PROBLEM says HEADING,
+ * what was tried and ADVICE for QUARRIX_LOAD_ERROR(), else it is empty. */
+static int load_all(const wchar_t* const* names, int count, const char* heading, const char* advice,
+                    char* problem, size_t size) {
     wchar_t folder[MAX_PATH];
     char why[2048] = "";
     int ok = 1, i;
-    size_t used;
     dll_folder_of(folder);
     for (i = 0; i < count; ++i) {
         ok = load_one(folder, names[i], why, sizeof why) && ok;
     }
-    if (!ok) {
-        used = strlen(load_problem);
-        snprintf(load_problem + used, sizeof load_problem - used, "%s%s%s%s", used ? "\n" : "", heading, why,
-                 advice);
+    if (ok) {
+        problem[0] = '\0';
+    } else {
+        snprintf(problem, size, "%s%s%s", heading, why, advice);
     }
     return ok;
 }
 
-/* QuarrixLoad(False) and QuarrixLoadMath(False): once per session each. */
+/* QuarrixLoad(False) and QuarrixLoadMath(False): once, or again after a
+ * failure once the folder's state has changed. */
+static int load_when_changed(const wchar_t* const* names, int count, int* tried_flag, int* loaded_flag,
+                             wchar_t* state, const char* heading, const char* advice, char* problem,
+                             size_t problem_size) {
+    wchar_t now[4096];
+    if (!*loaded_flag) {
+        folder_state(names, count, now, 4096);
+        if (!*tried_flag || wcscmp(now, state) != 0) {
+            *tried_flag = 1;
+            wcscpy(state, now);
+            *loaded_flag = load_all(names, count, heading, advice, problem, problem_size);
+        }
+    }
+    return *loaded_flag;
+}
+
 static int quarrix_load(void) {
     static const wchar_t* const names[] = {L"Quarrix1_2.dll", L"Quarrix1_3.dll"};
-    if (!tried) {
-        tried = 1;
-        loaded = load_all(names, 2, "Quarrix could not load its DLLs:",
-                          "\nPut the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside "
-                          "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix.");
-    }
-    return loaded;
+    return load_when_changed(names, 2, &tried, &loaded, load_state, "Quarrix could not load its DLLs:",
+                             "\nPut the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive "
+                             "beside this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix; the next "
+                             "recalculation (F9) tries again.",
+                             load_problem, sizeof load_problem);
 }
 
 static int quarrix_load_math(void) {
     static const wchar_t* const names[] = {L"Quarrix_math.dll"};
-    if (!math_tried) {
-        math_tried = 1;
-        math_loaded = load_all(names, 1, "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:", "");
-    }
-    return math_loaded;
+    return load_when_changed(names, 1, &math_tried, &math_loaded, math_load_state,
+                             "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:", "",
+                             math_load_problem, sizeof math_load_problem);
+}
+
+/* =QUARRIX_LOAD_ERROR(): tries the loads, then both reasons. */
+static void show_load_error(void) {
+    quarrix_load();
+    quarrix_load_math();
+    printf("QUARRIX_LOAD_ERROR(): %s%s%s\n", load_problem, load_problem[0] && math_load_problem[0] ? "\n" : "",
+           math_load_problem);
 }
 
 /* The Declare: the DLL by file name, as VBA resolves Lib "Quarrix1_2.dll". */
@@ -403,6 +453,30 @@ static sheet_call rout_call(const cell (*range)[3], int rows, cell w, cell x, ce
     return call;
 }
 
+/* The user who fixes a failed load: a cell, the DLLs copied into the
+ * workbook's folder, the cell again (a recalculation), the load error. */
+static int fix_and_recalculate(const char* from) {
+    static const wchar_t* const names[] = {L"Quarrix1_2.dll", L"Quarrix1_3.dll", L"Quarrix_math.dll"};
+    wchar_t source[MAX_PATH], folder[MAX_PATH], from_path[MAX_PATH], to_path[MAX_PATH];
+    int i;
+    MultiByteToWideChar(CP_ACP, 0, from, -1, source, MAX_PATH);
+    show(ROUT12, "(A1:C3, 2) before the DLLs are there", rout12_call(base, 3, 3, (cell)NUM(2.0)));
+    dll_folder_of(folder);
+    CreateDirectoryW(folder, NULL);
+    for (i = 0; i < 3; ++i) {
+        swprintf(from_path, MAX_PATH, L"%ls\\%ls", source, names[i]);
+        swprintf(to_path, MAX_PATH, L"%ls%ls", folder, names[i]);
+        if (!CopyFileW(from_path, to_path, FALSE)) {
+            fprintf(stderr, "cannot copy %ls\n", from_path);
+            return 1;
+        }
+    }
+    show(ROUT12, "(A1:C3, 2) after they are copied", rout12_call(base, 3, 3, (cell)NUM(2.0)));
+    show(MATH_ROUT12, "(A1:C3, 2) after they are copied", rout12_call(base, 3, 3, (cell)NUM(2.0)));
+    show_load_error();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     static wchar_t workbook[MAX_PATH], configured[MAX_PATH];
     const cell two = NUM(2.0), one_half = NUM(1.5), eight = NUM(8.0), one = NUM(1.0), three = NUM(3.0);
@@ -415,11 +489,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     MultiByteToWideChar(CP_ACP, 0, argv[1], -1, workbook, MAX_PATH);
-    if (argc > 2) {
+    if (argc > 2 && strncmp(argv[2], "--copy-from=", 12) != 0) {
         MultiByteToWideChar(CP_ACP, 0, argv[2], -1, configured, MAX_PATH);
     }
     workbook_folder = workbook;
     dll_folder = configured;
+    if (argc > 2 && strncmp(argv[2], "--copy-from=", 12) == 0) {
+        return fix_and_recalculate(argv[2] + 12);
+    }
     for (i = 0; i < 102; ++i) {
         many[i][0].kind = many[i][1].kind = many[i][2].kind = CELL_NUMBER;
         many[i][0].number = many[i][1].number = many[i][2].number = 1.0;
@@ -494,6 +571,6 @@ int main(int argc, char** argv) {
             show(MATH_ROUT12_D, what, call);
         }
     }
-    printf("QUARRIX_LOAD_ERROR(): %s\n", load_problem);
+    show_load_error();
     return 0;
 }
