@@ -51,7 +51,8 @@ else
     mkdir -p "$stage/python/quarrix" "$stage/vba"
     cp "$root"/python/quarrix/*.py "$stage/python/quarrix/"
     cp "$root/vba/Quarrix.bas" "$stage/vba/"
-    cp "$root/README.md" "$stage/README.md"
+    cp "$root/README.md" "$root/CONTRIBUTING.md" "$stage/"
+    cp -r "$root/docs" "$stage/docs"  # what the README links, beside it
     rm -rf "$stage/share/quarrix/python"  # the module's one copy is python/
     rmdir "$stage/share/quarrix" "$stage/share" 2>/dev/null || true
     (cd "$out" && tar -czf "$name.tar.gz" "$name")

@@ -12,12 +12,21 @@ from ._limits import double_p, int32_p
 
 
 def _candidates(name: str) -> list:
-    """Where a library file NAME is looked for, in order: $QUARRIX_LIBRARY_DIR
-    and this package's folder (where an installed wheel keeps them)."""
+    """Where a library file NAME is looked for, in order: $QUARRIX_LIBRARY_DIR,
+    this package's folder (where an installed wheel keeps them), and where
+    the release archives and the installed tree keep them beside the
+    package: ../../lib (Linux archive), ../../x64 or ../../x86 (Windows
+    archives, by this Python's bitness), and ../../../../lib for the copy
+    in share/quarrix/python of an installed tree."""
+    here = os.path.dirname(os.path.abspath(__file__))
     candidates = []
     if os.environ.get("QUARRIX_LIBRARY_DIR"):
         candidates.append(os.path.join(os.environ["QUARRIX_LIBRARY_DIR"], name))
-    candidates.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), name))
+    candidates.append(os.path.join(here, name))
+    beside = ["lib"] if sys.platform != "win32" else ["x86" if struct.calcsize("P") == 4 else "x64"]
+    for folder in beside:
+        candidates.append(os.path.normpath(os.path.join(here, "..", "..", folder, name)))
+    candidates.append(os.path.normpath(os.path.join(here, "..", "..", "..", "..", "lib", name)))
     return candidates
 
 

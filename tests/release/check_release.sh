@@ -76,6 +76,25 @@ else
         grep -q " $entry$" <<<"$listing" || { echo "FAIL: the Calc add-in $addin has no $entry"; exit 1; }
     done
     echo "ok: the Calc add-in beside the archive"
+    # The Python package finds the libraries in ../lib by itself.
+    got=$(env -i PATH=/usr/bin:/bin PYTHONPATH="$work/unpacked/$top/python" /usr/bin/python3 -c \
+        "import quarrix; print(repr(quarrix.dll_rout([(1,1,1),(25,1,1),(0.5,0.8,2)], 1.5, 2.0, 8, 1, 3)), repr(quarrix.math_rout([(1,1,1),(25,1,1),(0.5,0.8,2)], 1.5, 2.0, 8, 1, 3).value))")
+    [ "$got" = "$expected 24.626540882013174" ] || { echo "FAIL: the archive's Python printed '$got'"; exit 1; }
+    echo "ok: the archive's Python package finds ../lib by itself"
+    # The manual page from --help, and every document the README links.
+    page="$work/unpacked/$top/share/man/man1/quarrix-eval.1"
+    grep -q '^\.TH QUARRIX-EVAL 1' "$page" && grep -q -- '--gradient' "$page" ||
+        { echo "FAIL: no manual page made from --help at $page"; exit 1; }
+    if command -v man >/dev/null; then
+        MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "quarrix-eval --batch" ||
+            { echo "FAIL: man -l $page does not show the synopsis"; exit 1; }
+    fi
+    for linked in $(grep -o '](\([^)#:]*\))' "$work/unpacked/$top/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+        [ -e "$work/unpacked/$top/$linked" ] || { echo "FAIL: the archive's README links $linked, which it lacks"; exit 1; }
+        [ -e "$work/unpacked/$top/share/doc/quarrix/$linked" ] ||
+            { echo "FAIL: share/doc/quarrix lacks $linked, which its README links"; exit 1; }
+    done
+    echo "ok: the manual page, and the documents the README links, in the archive and in share/doc/quarrix"
     got=$(printf "$input" | env -i PATH=/usr/bin:/bin "$bin/quarrix-eval" --m 8 --k1 1 --k2 3 --w 1.5 --x 2 --math)
     [ "$got" = "$(printf '24.626540882013174\nrelative error bound: 4.11e-17\ncorrectly rounded: yes')" ] ||
         { echo "FAIL: the archive's quarrix-eval --math printed '$got'"; exit 1; }
