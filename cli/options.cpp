@@ -329,6 +329,18 @@ options parse_options(const std::vector<std::string>& arguments) {
     if (o.m && (*o.m < -1 || *o.m > QUARRIX_MAX_ORDER)) {
         usage_error("option --m: " + std::to_string(*o.m) + " is outside -1.." + std::to_string(QUARRIX_MAX_ORDER));
     }
+    // K1 and K2 name components 1..101 whenever M >= 0; with one
+    // evaluation M is known here (in a batch it may be a column, -1 on
+    // some rows, where the K's are not read).
+    if (!o.batch && o.m.value_or(0) >= 0) {
+        for (const auto& [name, k] : {std::pair<const char*, const std::optional<std::int32_t>&>{"--k1", o.k1},
+                                      {"--k2", o.k2}}) {
+            if (k && (*k < 1 || *k > QUARRIX_MAX_COMPONENTS)) {
+                usage_error(std::string("option ") + name + ": " + std::to_string(*k) + " is outside 1.." +
+                            std::to_string(QUARRIX_MAX_COMPONENTS));
+            }
+        }
+    }
     if (!o.batch && !o.x) {
         usage_error("--x is required: the common scalar X has no default");
     }

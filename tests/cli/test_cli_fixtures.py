@@ -121,6 +121,8 @@ CASES = [
     ("many.csv", ROUT12, "", "line 102: too many components (at most 101)", 1),
     ("header.csv", ["--m", "21", "--x", "2"], "", "option --m: 21 is outside -1..20 (see --help)", 2),
     ("header.csv", ["--k2", "4", "--x", "2"], "", "--k2 4 is outside 1..3 (the components given)", 1),
+    ("header.csv", ["--k1", "0", "--x", "2"], "", "option --k1: 0 is outside 1..101 (see --help)", 2),
+    ("header.csv", ["--k2", "102", "--x", "2"], "", "option --k2: 102 is outside 1..101 (see --help)", 2),
     # usage errors: status 2
     ("header.csv", ["--routine", "rout12"], "", "--x is required: the common scalar X has no default (see --help)", 2),
     ("header.csv", ["--routine", "rout12", "--m", "99", "--k1", "7", "--x", "1"], "",
