@@ -12,6 +12,7 @@
 
 #include "evaluation.hpp"
 #include "platform.hpp"
+#include "progress.hpp"
 #if defined(QUARRIX_HAVE_REFERENCE)
 #include "accuracy_report.hpp"
 #endif
@@ -215,6 +216,7 @@ struct chunk_work {
     const loaded_routine& routine;
     std::size_t begin;
     chunk_results& results;
+    progress_meter& progress;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> out_of_memory{false};
 
@@ -226,6 +228,7 @@ struct chunk_work {
             host_call evaluation;  // the host's arrays of this thread's calls
             for (std::size_t r; (r = next.fetch_add(1)) < results.lines.size() && !out_of_memory.load();) {
                 evaluate(r, record, evaluation);
+                progress.update(begin + r);  // BEGIN counts the header: rows done, this one included
             }
         } catch (const std::bad_alloc&) {
             out_of_memory.store(true);
@@ -315,10 +318,11 @@ void evaluate_batch(const options& o, const csv_document& document, void (*addre
                 o.gradient ? gradient_header(columns.component_count, o.convolution).c_str() : "");
     chunk_results results;
     std::size_t failed = 0;
+    progress_meter progress(count, !o.quiet && is_terminal(stderr));
     for (std::size_t begin = 0; begin < count; begin += chunk_records) {
         const std::size_t size = std::min(chunk_records, count - begin);
         results.reset(size, o.error || o.mathematics);
-        chunk_work work{document, columns, o, routine, begin + 1, results};
+        chunk_work work{document, columns, o, routine, begin + 1, results, progress};
         const unsigned threads = static_cast<unsigned>(
             std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));
         run_on_threads(threads, work);
@@ -327,6 +331,7 @@ void evaluate_batch(const options& o, const csv_document& document, void (*addre
         }
         failed += print_chunk(results, o, columns);
     }
+    progress.finish();
     finish_output();
     if (failed != 0) {
         fail(std::to_string(failed) + " of " + std::to_string(count) + " records not evaluated");

@@ -64,6 +64,9 @@ options:
   --m M                  DLL_ROUT's highest order M, -1..@M@ (default 0)
   --k1 K1, --k2 K2       DLL_ROUT's two components, 1..N (default 1 and 2)
   --batch                one evaluation per record, as above
+  --quiet                no progress line: a batch that runs longer than a
+                         second shows one on standard error (rows done,
+                         rate, time left) when that is a terminal
   --threads N            threads sharing the batch, 1..@T@; never more than
                          the processors this process may use (default: all
                          of them) nor than the records
@@ -161,7 +164,8 @@ std::string version_text() {
 const char* const valued_options[] = {"--routine", "--library", "--x", "--w", "--m", "--k1", "--k2",
                                       "--threads", "--delimiter"};
 const char* const flag_options[] = {"--batch", "--header", "--no-header", "--decimal-comma", "--allow-nonfinite",
-                                    "--hex", "--error", "--split", "--reference", "--math", "--gradient"};
+                                    "--hex", "--error", "--split", "--reference", "--math", "--gradient",
+                                    "--quiet"};
 
 template <std::size_t count>
 bool listed(const std::string& name, const char* const (&list)[count]) {
@@ -308,6 +312,7 @@ options parse_options(const std::vector<std::string>& arguments) {
         }
     }
     o.gradient = has("--gradient");
+    o.quiet = has("--quiet");
     if (o.gradient && !o.mathematics) {
         usage_error("--gradient goes with --math");
     }

@@ -34,6 +34,7 @@ struct options {
     bool split = false;      // --error also splits RES's error (the steps in 100 digits)
     bool reference = false;
     bool mathematics = false;  // --math: the evaluator's value and bound instead of RES
+    bool quiet = false;        // --quiet: no progress line
     bool gradient = false;     // --gradient (with --math): its partial derivatives too
 };
 

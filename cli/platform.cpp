@@ -8,6 +8,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <shellapi.h>
+#include <io.h>
 #else
 #include <dlfcn.h>
 #include <pthread.h>
@@ -146,6 +147,8 @@ void (*find_routine(void* library, const char* name))(void) {
         reinterpret_cast<std::uintptr_t>(GetProcAddress(static_cast<HMODULE>(library), name)));
 }
 
+bool is_terminal(std::FILE* file) { return _isatty(_fileno(file)) != 0; }
+
 unsigned usable_processors() {
     DWORD_PTR process = 0, system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
@@ -241,6 +244,8 @@ void* open_library(const std::string& path, std::string& reason) {
 void (*find_routine(void* library, const char* name))(void) {
     return reinterpret_cast<void (*)(void)>(reinterpret_cast<std::uintptr_t>(dlsym(library, name)));
 }
+
+bool is_terminal(std::FILE* file) { return isatty(fileno(file)) != 0; }
 
 unsigned usable_processors() {
     cpu_set_t set;

@@ -35,6 +35,10 @@ void* open_library(const std::string& path, std::string& reason);
 // The routine NAME of LIBRARY, or nullptr.
 void (*find_routine(void* library, const char* name))(void);
 
+// Whether FILE is a terminal (a console on Windows), where a progress
+// line can be redrawn in place.
+bool is_terminal(std::FILE* file);
+
 // The processors this process may run on (its affinity mask, which
 // taskset, cgroups' cpusets and job objects narrow), at least 1.
 unsigned usable_processors();

@@ -129,3 +129,61 @@ def test_large_z_error_uses_the_evaluator_and_the_reference_warns(paths):
     assert digits >= 15.9, out
     status, out, err = run_eval(paths, [*args, "--reference"], "1,1,1\n")
     assert status == 0 and "the reference cannot be trusted here: component 1 has Z = 4e+10" in err, err
+
+
+def stderr_on_a_terminal(paths, args, input_path):
+    """quarrix-eval's exit status, stdout and what it wrote to standard
+    error when that is a terminal (a pseudo-terminal, as tmux gives)."""
+    import pty
+    import select
+    import tempfile
+    primary, secondary = pty.openpty()
+    # Standard output to a file: a pipe nobody reads while the terminal is
+    # read would fill and stop the program.
+    results = tempfile.TemporaryFile()
+    with open(input_path) as source:
+        process = subprocess.Popen([paths["eval"], *args], stdin=source, stdout=results, stderr=secondary)
+    os.close(secondary)
+    seen = b""
+    while True:
+        ready, _, _ = select.select([primary], [], [], 0.2)
+        if ready:
+            try:
+                chunk = os.read(primary, 4096)
+            except OSError:  # the other end closed
+                break
+            if not chunk:
+                break
+            seen += chunk
+        elif process.poll() is not None:
+            break
+    process.wait(timeout=60)
+    os.close(primary)
+    results.seek(0)
+    out = results.read().decode()
+    return process.returncode, out, seen.decode()
+
+
+@pytest.fixture(scope="module")
+def slow_batch(tmp_path_factory):
+    """A batch that takes a few seconds on one thread (--error at M = 20)."""
+    path = tmp_path_factory.mktemp("progress") / "sweep.csv"
+    rows = ["A1,B1,C1,A2,B2,C2,X"] + [f"{1 + i % 7 * 0.3},{0.6 + i % 5 * 0.2},1.1,1,1,1,{0.5 + i % 11 * 0.1}"
+                                       for i in range(600)]
+    path.write_text("\n".join(rows) + "\n")
+    return path
+
+
+def test_a_long_batch_shows_progress_on_a_terminal_and_nowhere_else(paths, slow_batch):
+    args = ["--batch", "--error", "--m", "20", "--threads", "1", "--library", paths["rout"]]
+    status, out, terminal = stderr_on_a_terminal(paths, args, slow_batch)
+    assert status == 0 and len(out.splitlines()) == 601
+    lines = [line.strip() for line in terminal.replace("\r", "\n").splitlines() if line.strip()]
+    assert any(" of 600 rows (" in line and "rows/s" in line and " left" in line for line in lines), lines
+    assert lines[-1].startswith("quarrix-eval: 600 rows in ")
+    # --quiet: nothing; a pipe: nothing, and the same rows.
+    status, quiet_out, quiet_terminal = stderr_on_a_terminal(paths, args + ["--quiet"], slow_batch)
+    assert status == 0 and quiet_terminal == "" and quiet_out == out
+    with open(slow_batch) as source:
+        done = subprocess.run([paths["eval"], *args], stdin=source, capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0 and done.stderr == "" and done.stdout == out
