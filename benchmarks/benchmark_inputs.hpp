@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 namespace quarrix::benchmarks {
 
@@ -19,6 +20,16 @@ inline inputs usual_inputs() {
         in.B[i] = 1.1 + 0.004 * i;
         in.C[i] = 1.2 - 0.003 * i;
     }
+    return in;
+}
+
+// A hard set for DLL_ROUT: component 1 at Z = 20, component 2 at Z = 1
+// with B^2 X / C = 0.1 (X = 1), the others as usual.
+inline inputs hard_inputs() {
+    inputs in = usual_inputs();
+    in.X = 1.0;
+    in.A[0] = 25.0, in.B[0] = 1.0, in.C[0] = 1.0;
+    in.B[1] = std::sqrt(0.1), in.C[1] = 1.0, in.A[1] = std::pow(0.1 / 4.0, 2.0);
     return in;
 }
 

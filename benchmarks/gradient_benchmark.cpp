@@ -19,16 +19,8 @@ namespace {
 using quarrix::benchmarks::inputs;
 namespace m = quarrix::mathematics;
 
-inputs hard_inputs() {
-    inputs in = quarrix::benchmarks::usual_inputs();
-    in.X = 1.0;
-    in.A[0] = 25.0, in.B[0] = 1.0, in.C[0] = 1.0;
-    in.B[1] = std::sqrt(0.1), in.C[1] = 1.0, in.A[1] = std::pow(0.1 / 4.0, 2.0);
-    return in;
-}
-
 const inputs usual = quarrix::benchmarks::usual_inputs();
-const inputs hard = hard_inputs();
+const inputs hard = quarrix::benchmarks::hard_inputs();
 
 void BM_Rout(benchmark::State& state, bool gradient, const inputs* in) {
     const auto M = static_cast<std::int32_t>(state.range(0));

@@ -30,17 +30,8 @@ namespace {
 
 using quarrix::benchmarks::inputs;
 
-// Component 1 at Z = 20, component 2 at Z = 1 with B^2 X / C = 0.1 (X = 1).
-inputs hard_inputs() {
-    inputs in = quarrix::benchmarks::usual_inputs();
-    in.X = 1.0;
-    in.A[0] = 25.0, in.B[0] = 1.0, in.C[0] = 1.0;
-    in.B[1] = std::sqrt(0.1), in.C[1] = 1.0, in.A[1] = std::pow(0.1 / 4.0, 2.0);
-    return in;
-}
-
 const inputs usual = quarrix::benchmarks::usual_inputs();
-const inputs hard = hard_inputs();
+const inputs hard = quarrix::benchmarks::hard_inputs();
 
 enum class evaluation { fast_path, mathematics, wide, reference };
 

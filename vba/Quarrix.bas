@@ -193,43 +193,43 @@ Private Function LoadAll(ByVal names As String, ByVal heading As String, ByVal a
     problem = IIf(LoadAll, "", heading & tried)
 End Function
 
+' Loads NAMES once, or again after a failure once the DLL folder has
+' changed (FolderState); LOADED, TRIED, STATE and PROBLEM are that load's
+' own record.
+Private Function LoadWhenChanged(ByVal names As String, ByVal heading As String, ByVal advice As String, _
+                                 ByRef loaded As Boolean, ByRef tried As Boolean, ByRef state As String, _
+                                 ByRef problem As String) As Boolean
+    Dim now_state As String
+    If Not loaded Then
+        now_state = FolderState(names)
+        If Not tried Or now_state <> state Then
+            tried = True
+            state = now_state
+            loaded = LoadAll(names, heading, advice, problem)
+        End If
+    End If
+    LoadWhenChanged = loaded
+End Function
+
 ' Loads Quarrix1_2.dll and Quarrix1_3.dll, so that the Declare statements,
 ' which name them by file name, find them loaded: once, or again after a
 ' failure once the DLL folder has changed.  SHOW: say why in a message box
 ' when that fails (from macros).
 Public Function QuarrixLoad(Optional ByVal show As Boolean = True) As Boolean
-    Dim state As String
-    If Not quarrix_loaded Then
-        state = FolderState(QUARRIX_ROUTINE_DLLS)
-        If Not quarrix_load_tried Or state <> quarrix_load_state Then
-            quarrix_load_tried = True
-            quarrix_load_state = state
-            quarrix_loaded = LoadAll(QUARRIX_ROUTINE_DLLS, "Quarrix could not load its DLLs:", _
-                vbCrLf & "Put the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside " & _
-                "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix; the next recalculation (F9) " & _
-                "tries again.", quarrix_load_problem)
-        End If
-    End If
-    If Not quarrix_loaded And show Then MsgBox quarrix_load_problem, vbExclamation, "Quarrix"
-    QuarrixLoad = quarrix_loaded
+    QuarrixLoad = LoadWhenChanged(QUARRIX_ROUTINE_DLLS, "Quarrix could not load its DLLs:", _
+        vbCrLf & "Put the folder x86 (32-bit Office) or x64 (64-bit Office) of the release archive beside " & _
+        "this workbook, or set QUARRIX_DLL_FOLDER in the module Quarrix; the next recalculation (F9) " & _
+        "tries again.", quarrix_loaded, quarrix_load_tried, quarrix_load_state, quarrix_load_problem)
+    If Not QuarrixLoad And show Then MsgBox quarrix_load_problem, vbExclamation, "Quarrix"
 End Function
 
 ' Loads Quarrix_math.dll from the same folder, as QuarrixLoad (the other
 ' functions do not need it).
 Public Function QuarrixLoadMath(Optional ByVal show As Boolean = True) As Boolean
-    Dim state As String
-    If Not quarrix_math_loaded Then
-        state = FolderState(QUARRIX_MATH_DLLS)
-        If Not quarrix_math_load_tried Or state <> quarrix_math_load_state Then
-            quarrix_math_load_tried = True
-            quarrix_math_load_state = state
-            quarrix_math_loaded = LoadAll(QUARRIX_MATH_DLLS, _
-                "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:", "", _
-                quarrix_math_load_problem)
-        End If
-    End If
-    If Not quarrix_math_loaded And show Then MsgBox quarrix_math_load_problem, vbExclamation, "Quarrix"
-    QuarrixLoadMath = quarrix_math_loaded
+    QuarrixLoadMath = LoadWhenChanged(QUARRIX_MATH_DLLS, _
+        "Quarrix could not load Quarrix_math.dll, which the QUARRIX_MATH_ functions need:", "", _
+        quarrix_math_loaded, quarrix_math_load_tried, quarrix_math_load_state, quarrix_math_load_problem)
+    If Not QuarrixLoadMath And show Then MsgBox quarrix_math_load_problem, vbExclamation, "Quarrix"
 End Function
 
 ' Tries every load again, whatever the DLL folder holds, and says why in a
