@@ -24,9 +24,30 @@ def sweep_block(sets, w, x, m, k1, k2, library=None):
     return quarrix.dll_rout_many(sets, w, x, m, k1, k2, threads=1, library=library)
 
 
+def importable(name):
+    """Whether the worker this runs on can import NAME, and from where."""
+    import importlib
+    try:
+        return importlib.import_module(name).__file__
+    except ImportError as error:
+        return error
+
+
+def check_workers(client):
+    """Every worker must import quarrix: a worker that cannot would fail to
+    unpickle its block and the client would wait for ever."""
+    missing = {worker: str(found) for worker, found in client.run(importable, "quarrix").items()
+               if not isinstance(found, str)}
+    if missing:
+        raise RuntimeError(f"dask workers without the quarrix package (install the same wheel, or set PYTHONPATH "
+                           f"and QUARRIX_LIBRARY_DIR, on every node): {missing}")
+
+
 def sweep(client, sets, w, x, m, k1, k2, blocks, library=None):
     """DLL_ROUT over every set (an array of shape (count, N, 3)) with W and
-    X of shape (count,), in BLOCKS blocks, as one array."""
+    X of shape (count,), in BLOCKS blocks, as one array; the workers are
+    checked first."""
+    check_workers(client)
     futures = client.map(sweep_block, numpy.array_split(sets, blocks), numpy.array_split(w, blocks),
                          numpy.array_split(x, blocks), m=m, k1=k1, k2=k2, library=library, pure=False)
     return numpy.concatenate(client.gather(futures))
