@@ -269,6 +269,51 @@ def _prepared_rout(component_sets: Any, w: Any, x: Any, m: Any, k1: Any, k2: Any
                      k2_used)
 
 
+def _orders_vary(m: Any, k1: Any, k2: Any, numpy) -> bool:
+    """Whether M, K1 or K2 is an array (or a sequence) rather than one
+    integer."""
+    return any(isinstance(v, (list, tuple)) or (isinstance(v, numpy.ndarray) and v.ndim > 0) for v in (m, k1, k2))
+
+
+def _order_array(value: Any, what: str, numpy):
+    """M, K1 or K2 as an int64 array, every entry an integer as order()
+    takes it (a float such as 2.0 is refused, as in the single calls)."""
+    array = numpy.asarray(value)
+    if array.dtype == object or not numpy.issubdtype(array.dtype, numpy.integer):
+        for item in array.reshape(-1):
+            order(item, what)  # names the first entry that is no integer
+    return array.astype(numpy.int64)
+
+
+def _by_orders(run, component_sets: Any, w: Any, x: Any, m: Any, k1: Any, k2: Any, outputs: int, numpy):
+    """RUN(sets, w, x, m, k1, k2) -> OUTPUTS arrays, for M, K1 and K2 that
+    vary: everything broadcast to one shape, the evaluations grouped by
+    their (M, K1, K2), each group one call of RUN (so each entry has the
+    bits of its single call), the results put back in place."""
+    sets = _component_sets(component_sets, numpy)
+    ws, xs = _nested_reals(w, "W", numpy), _nested_reals(x, "X", numpy)
+    ms, k1s, k2s = _order_array(m, "M", numpy), _order_array(k1, "K1", numpy), _order_array(k2, "K2", numpy)
+    shape = _broadcast_shape(numpy, component_sets=sets.shape, W=ws.shape, X=xs.shape, M=ms.shape, K1=k1s.shape,
+                             K2=k2s.shape)
+    count = int(numpy.prod(shape)) if shape else 1
+    values = numpy.broadcast_to(sets.values, tuple(shape) + sets.values.shape[-2:]).reshape(count, -1, 3)
+    sizes = numpy.broadcast_to(sets.sizes, shape).reshape(-1)
+    flat = [numpy.broadcast_to(a, shape).reshape(-1) for a in (ws, xs, ms, k1s, k2s)]
+    orders = numpy.stack(flat[2:], axis=1)
+    results = [numpy.empty(count) for _ in range(outputs)]
+    for triple in numpy.unique(orders, axis=0):
+        where = numpy.flatnonzero((orders == triple).all(axis=1))
+        if (sizes[where] == values.shape[1]).all():
+            group_sets = values[where]
+        else:
+            group_sets = [values[i, :sizes[i]] for i in where]
+        got = run(group_sets, flat[0][where], flat[1][where], *(int(v) for v in triple))
+        for result, part in zip(results, got if outputs > 1 else (got,)):
+            result[where] = part
+    shaped = [r.reshape(shape) for r in results]
+    return shaped[0] if outputs == 1 else tuple(shaped)
+
+
 def _batch_library(routine_library: Library):
     """Quarrix_batch: beside the routine's library first, then where load()
     looks; None when there is none (the calls then go one by one)."""
@@ -368,8 +413,9 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     component_sets  one component set, a sequence of sets, or an array of
                     shape (..., N, 3)
     w, x            numbers or arrays (or nested sequences) of W and X
-    m, k1, k2       as for dll_rout, the same for every evaluation (K1 and K2
-                    checked against every set's N)
+    m, k1, k2       as for dll_rout: integers, or arrays of them that
+                    broadcast with the rest (K1 and K2 checked against
+                    every set's N)
     threads         an int of at least 1, or None: the processors this
                     process may use, for batches large enough to share
     out             a C-contiguous float64 array of the result's shape to
@@ -377,6 +423,15 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     Each entry has the bits of the single call dll_rout(set, w, x, m, k1, k2).
     """
     numpy = _numpy()
+    if _orders_vary(m, k1, k2, numpy):
+        _checked_threads(threads)
+        res = _by_orders(lambda s, wv, xv, mv, a, b: dll_rout_many(s, wv, xv, mv, a, b, threads, library), component_sets,
+                         w, x, m, k1, k2, 1, numpy)
+        if out is None:
+            return res
+        target = _result(out, res.shape, numpy)
+        target[...] = res
+        return target
     threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
         _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
     res = _result(out, shape, numpy)

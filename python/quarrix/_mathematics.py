@@ -10,7 +10,8 @@ import math
 import os
 from typing import Any, Iterable, Optional, Sequence, Tuple
 
-from ._batch import _address, _numpy, _prepared_rout, _prepared_rout12, _result, _spread, _unshared
+from ._batch import (_address, _by_orders, _checked_threads, _numpy, _orders_vary, _prepared_rout, _prepared_rout12,
+                     _result, _spread, _unshared)
 from ._checks import arrays, checked_orders, order, real
 from ._limits import double_p
 from . import _loader
@@ -190,8 +191,19 @@ def math_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int
                    out: Any = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
     """math_rout for many evaluations, broadcast as dll_rout_many broadcasts
     them: (values, bounds), two float64 arrays of the broadcast shape; OUT
-    as for math_rout12_many."""
+    as for math_rout12_many.  M, K1 and K2 may be arrays that broadcast with
+    the rest, as in dll_rout_many."""
     numpy = _numpy()
+    if _orders_vary(m, k1, k2, numpy):
+        _checked_threads(threads)
+        pair = _by_orders(lambda s, wv, xv, mv, a, b: math_rout_many(s, wv, xv, mv, a, b, threads, library),
+                          component_sets, w, x, m, k1, k2, 2, numpy)
+        if out is None:
+            return pair
+        returned, _ = _outputs(out, pair[0].shape, (), numpy)
+        for r, p in zip(returned, pair):
+            r[...] = p
+        return returned
     threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
         _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
     returned, (values_out, bounds_out) = _outputs(out, shape, (values, sizes, wv, xv), numpy)

@@ -158,6 +158,11 @@ def test_many_forms_equal_the_single_calls():
         for j in range(3):
             assert (values[i, j], bounds[i, j]) == quarrix.math_rout(sets[j], 1.5, float(xs[i, 0]), 9, 1, 2,
                                                                       library=MATH)
+    # Orders that vary, as arrays broadcast with the rest.
+    values, bounds = quarrix.math_rout_many(sets, w=1.5, x=1.0, m=[[0], [9]], k1=[1, 2, 1], k2=2, library=MATH)
+    for i, m in enumerate((0, 9)):
+        for j, k1 in enumerate((1, 2, 1)):
+            assert (values[i, j], bounds[i, j]) == quarrix.math_rout(sets[j], 1.5, 1.0, m, k1, 2, library=MATH)
     values12, bounds12 = quarrix.math_rout12_many(sets, x=[1.0, 2.0, 3.0], threads=2, library=MATH)
     assert [(v, b) for v, b in zip(values12, bounds12)] == [quarrix.math_rout12(s, x, library=MATH)
                                                              for s, x in zip(sets, [1.0, 2.0, 3.0])]

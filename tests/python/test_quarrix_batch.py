@@ -91,6 +91,26 @@ def test_many_equals_single_calls_bit_for_bit(libraries):
         assert bits(got[i]) == bits(quarrix.dll_rout(one, ws[i], xs[i], 6, 1, 3, library=libraries[1])), i
 
 
+def test_orders_broadcast_as_x_and_w_do(libraries):
+    """M, K1 and K2 as arrays: each entry the single call's bits, sets of
+    different N among them; an order that is no integer, or a K beyond a
+    set, is refused."""
+    rng = random.Random(7)
+    sets = [random_set(rng, n) for n in (3, 5, 4)]
+    ms = numpy.array([[-1], [0], [8], [20]])   # (4, 1) against three sets: shape (4, 3)
+    k2s = [3, 2, 4]
+    got = quarrix.dll_rout_many(sets, 1.25, 0.8, ms, 1, k2s, threads=2, library=libraries[1])
+    assert got.shape == (4, 3)
+    for i in range(4):
+        for s, one in enumerate(sets):
+            single = quarrix.dll_rout(one, 1.25, 0.8, int(ms[i, 0]), 1, k2s[s], library=libraries[1])
+            assert bits(got[i, s]) == bits(single), (i, s)
+    with pytest.raises(ValueError, match="M must be an integer"):
+        quarrix.dll_rout_many(sets, 1.0, 1.0, [2.5, 3, 4], 1, 2, library=libraries[1])
+    with pytest.raises(ValueError, match="K2 = 5"):
+        quarrix.dll_rout_many(sets, 1.0, 1.0, 8, 1, [2, 3, 5], library=libraries[1])
+
+
 def test_one_set_for_many_x_and_threads_agree(libraries):
     xs = numpy.linspace(0.25, 4.0, 2000)
     one_thread = quarrix.dll_rout_many(BASE, 1.5, xs, 8, 1, 3, threads=1, library=libraries[1])
