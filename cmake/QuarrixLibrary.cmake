@@ -94,16 +94,20 @@ function(quarrix_install_library name)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   quarrix_install_pkg_config(${name} ${version} "${description}")
-  if(WIN32)
-    # The module-definition file beside the DLL, for hosts that make their
-    # own import library with GNU or LLVM dlltool (the commands are in it).
-    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.import.win32.def DESTINATION ${CMAKE_INSTALL_BINDIR}
-        RENAME ${name}.def)
-    else()
-      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.import.win64.def DESTINATION ${CMAKE_INSTALL_BINDIR}
-        RENAME ${name}.def)
-    endif()
+  quarrix_install_module_definition(${name})
+endfunction()
+
+# On Windows, NAME's module-definition file beside the DLL, for hosts that
+# make their own import library with GNU or LLVM dlltool (the commands are
+# in it), where the library's folder has one.
+function(quarrix_install_module_definition name)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.import.win32.def)
+  else()
+    set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.import.win64.def)
+  endif()
+  if(WIN32 AND EXISTS ${def})
+    install(FILES ${def} DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name}.def)
   endif()
 endfunction()
 
@@ -138,4 +142,5 @@ function(quarrix_add_host_library name)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  quarrix_install_module_definition(${name})
 endfunction()

@@ -36,6 +36,9 @@ if [ -n "$toolchain" ]; then
     done
     cp "$build/bin/quarrix-eval.exe" "$build/bin/Quarrix_reference.dll" "$build/bin/Quarrix_batch.dll" \
         "$build/bin/Quarrix_math.dll" "$stage/$folder/"
+    # Quarrix_math's import library and module-definition file, as the routines'.
+    cp "$build/lib/Quarrix_math.dll.a" "$stage/lib/"
+    cp "$root/math/Quarrix_math.import.$platform.def" "$stage/$folder/Quarrix_math.def"
     cp "$root"/include/quarrix/*.h "$stage/include/quarrix/"
     cp "$root"/python/quarrix/*.py "$stage/python/quarrix/"
     cp "$root/vba/Quarrix.bas" "$stage/vba/"
