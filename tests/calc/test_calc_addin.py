@@ -43,6 +43,9 @@ def as_user(command):
     return (["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []) + command
 
 
+UNOPKG_LISTING = []  # what unopkg list says of the installed extension
+
+
 @pytest.fixture(scope="module")
 def office():
     for needed in (SOFFICE, UNOPKG, "/usr/lib/libreoffice/sdk/bin/unoidl-write"):
@@ -57,6 +60,9 @@ def office():
     env = dict(os.environ, HOME=work)
     subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "add", f"-env:UserInstallation={profile}", built]),
                    check=True, capture_output=True, env=env, timeout=300)
+    listed = subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "list", f"-env:UserInstallation={profile}"]),
+                            check=True, capture_output=True, text=True, env=env, timeout=300).stdout
+    UNOPKG_LISTING.append(listed)
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         port = probe.getsockname()[1]
@@ -181,6 +187,15 @@ def test_the_function_wizard_describes_each_function(office):
     arguments = [a.Name for a in found["QUARRIX_ROUT"]["Arguments"]]
     assert arguments == ["components", "w", "x", "m", "k1", "k2"]
     assert "DLL_ROUT" in found["QUARRIX_ROUT"]["Description"]
+
+
+def test_the_extension_names_its_publisher_description_and_oldest_libreoffice(office):
+    listed = UNOPKG_LISTING[0]
+    assert "org.quarrix.calc" in listed
+    assert "Description: QUARRIX_ROUT12 and QUARRIX_ROUT" in listed, listed  # unopkg shows no publisher
+    with open(os.path.join(SOURCE, "calc", "description.xml")) as description:
+        text = description.read()
+    assert 'LibreOffice-minimal-version value="7.4"' in text and "<publisher><name" in text
 
 
 def test_the_vba_module_compiles_in_libreoffice_basic(office):
