@@ -1,6 +1,8 @@
 #include "batch.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -214,7 +216,8 @@ struct chunk_work {
     const batch_columns& columns;
     const options& o;
     const loaded_routine& routine;
-    std::size_t begin;
+    std::size_t begin;        // the chunk's first record in DOCUMENT
+    std::size_t rows_before;  // the rows of the batch before it
     chunk_results& results;
     progress_meter& progress;
     std::atomic<std::size_t> next{0};
@@ -228,7 +231,7 @@ struct chunk_work {
             host_call evaluation;  // the host's arrays of this thread's calls
             for (std::size_t r; (r = next.fetch_add(1)) < results.lines.size() && !out_of_memory.load();) {
                 evaluate(r, record, evaluation);
-                progress.update(begin + r);  // BEGIN counts the header: rows done, this one included
+                progress.update(rows_before + r + 1);
             }
         } catch (const std::bad_alloc&) {
             out_of_memory.store(true);
@@ -301,40 +304,117 @@ std::size_t print_chunk(const chunk_results& results, const options& o, const ba
 
 }  // namespace
 
-void evaluate_batch(const options& o, const csv_document& document, void (*address)(void)) {
-    if (document.record_count() == 0) {
+namespace {
+
+[[noreturn]] void fail_on(const csv_error& error) {
+    fail((error.line > 0 ? "line " + std::to_string(error.line) + ": " : std::string()) + error.message);
+}
+
+}  // namespace
+
+checked_batch_input check_batch_input(const options& o, std::FILE* in) {
+    checked_batch_input input;
+    input.source = in;
+    input.dialect = {o.delimiter, o.decimal_comma};
+    input.start = std::ftell(in);
+    input.checked = input.start >= 0 && std::fseek(in, input.start, SEEK_SET) == 0;
+    if (!input.checked) {
+        return input;  // a pipe: read once, as it comes
+    }
+    csv_stream stream(in, input.dialect);
+    csv_document piece;
+    bool have_header = false;
+    while (stream.next(piece)) {
+        if (const auto& error = piece.error()) {
+            fail_on(*error);
+        }
+        if (!have_header && piece.record_count() > 0) {
+            piece.record(0, input.header);
+            have_header = true;
+        }
+        input.records += piece.record_count();
+    }
+    if (!have_header) {
         fail("no records in the input (--batch needs a first record naming the columns)");
     }
-    csv_record header;
-    document.record(0, header);
-    const batch_columns columns = columns_of(header, o);
-    const std::size_t count = document.record_count() - 1;
-    const loaded_routine routine{o.convolution, address};
-    const unsigned usable = usable_processors();
+    input.dialect = stream.dialect();
+    if (std::fseek(in, input.start, SEEK_SET) != 0) {
+        fail(std::string("cannot read the input again: ") + std::strerror(errno));
+    }
+    return input;
+}
+
+namespace {
+
+// The batch's output header, with the columns COLUMNS name.
+void print_header(const options& o, const batch_columns& columns) {
     std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note%s\n"
                 : o.mathematics ? "line,value,bound,rounded%s\n"
                 : o.reference ? "line,mathematics%s\n"
                               : "line,RES%s\n",
                 o.gradient ? gradient_header(columns.component_count, o.convolution).c_str() : "");
-    chunk_results results;
-    std::size_t failed = 0;
-    progress_meter progress(count, !o.quiet && is_terminal(stderr));
-    for (std::size_t begin = 0; begin < count; begin += chunk_records) {
-        const std::size_t size = std::min(chunk_records, count - begin);
-        results.reset(size, o.error || o.mathematics);
-        chunk_work work{document, columns, o, routine, begin + 1, results, progress};
-        const unsigned threads = static_cast<unsigned>(
-            std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));
-        run_on_threads(threads, work);
-        if (work.out_of_memory.load()) {
-            throw std::bad_alloc();
-        }
-        failed += print_chunk(results, o, columns);
-    }
-    progress.finish();
+}
+
+// A syntax error met while a pipe is evaluated: the rows of the pieces
+// before the one that holds it stand.
+[[noreturn]] void fail_in_stream(const csv_error& error, std::size_t rows) {
     finish_output();
+    fail((error.line > 0 ? "line " + std::to_string(error.line) + ": " : std::string()) + error.message +
+         " (the input is a pipe, evaluated as it is read: the output holds its first " + std::to_string(rows) +
+         " rows)");
+}
+
+}  // namespace
+
+void evaluate_batch(const options& o, checked_batch_input& input, void (*address)(void)) {
+    const loaded_routine routine{o.convolution, address};
+    const unsigned usable = usable_processors();
+    chunk_results results;
+    std::size_t failed = 0, rows = 0;
+    // A pipe's length is not known: its progress line has no time left.
+    progress_meter progress(input.checked ? input.records - 1 : 0, !o.quiet && is_terminal(stderr));
+    csv_stream stream(input.source, input.dialect);
+    csv_document piece;
+    std::optional<batch_columns> columns;
+    while (stream.next(piece)) {
+        if (const auto& error = piece.error()) {
+            if (input.checked) {
+                fail_on(*error);  // the file changed between the two readings
+            }
+            fail_in_stream(*error, rows);
+        }
+        std::size_t begin = 0;
+        if (!columns && piece.record_count() > 0) {
+            piece.record(0, input.header);
+            columns = columns_of(input.header, o);
+            print_header(o, *columns);
+            begin = 1;
+        }
+        for (; begin < piece.record_count(); begin += chunk_records) {
+            const std::size_t size = std::min(chunk_records, piece.record_count() - begin);
+            results.reset(size, o.error || o.mathematics);
+            chunk_work work{piece, *columns, o, routine, begin, rows, results, progress};
+            const unsigned threads = static_cast<unsigned>(
+                std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));
+            run_on_threads(threads, work);
+            if (work.out_of_memory.load()) {
+                throw std::bad_alloc();
+            }
+            failed += print_chunk(results, o, *columns);
+            rows += size;
+        }
+    }
+    if (!columns) {
+        fail("no records in the input (--batch needs a first record naming the columns)");
+    }
+    progress.finish(rows);
+    finish_output();
+    if (input.checked && rows != input.records - 1) {
+        fail("the input changed while it was read (" + std::to_string(input.records - 1) + " records checked, " +
+             std::to_string(rows) + " evaluated)");
+    }
     if (failed != 0) {
-        fail(std::to_string(failed) + " of " + std::to_string(count) + " records not evaluated");
+        fail(std::to_string(failed) + " of " + std::to_string(rows) + " records not evaluated");
     }
 }
 

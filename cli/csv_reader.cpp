@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace quarrix::cli {
@@ -298,7 +299,10 @@ bool holds_a_number(const csv_record& record, bool decimal_comma) {
 
 // The delimiter the first record shows: a tab if it has one, else ';' if
 // it has one, else ',' (with decimal commas ';').
-char detect_delimiter(const std::string& text, std::size_t start, bool decimal_comma) {
+char detect_delimiter(const std::string& text, std::size_t start, bool decimal_comma, bool* ran_out = nullptr) {
+    if (ran_out != nullptr) {
+        *ran_out = false;
+    }
     cursor at{start, 1};
     bool seen_record = false;
     while (at.pos < text.size()) {
@@ -318,7 +322,13 @@ char detect_delimiter(const std::string& text, std::size_t start, bool decimal_c
                 semicolon = semicolon || c == ';';
             }
         }
+        if (ran_out != nullptr) {
+            *ran_out = at.pos >= text.size();  // the record may go on past this text
+        }
         return tab ? '\t' : (semicolon || decimal_comma) ? ';' : ',';
+    }
+    if (ran_out != nullptr) {
+        *ran_out = true;
     }
     return decimal_comma ? ';' : ',';
 }
@@ -365,31 +375,169 @@ csv_document csv_document::from_bytes(std::string bytes, csv_dialect dialect) {
     if (document.dialect_.delimiter == 0) {
         document.dialect_.delimiter = detect_delimiter(text, document.start_, dialect.decimal_comma);
     }
-    document.index_records();
+    csv_document::piece_state whole;
+    document.index_records(whole, max_records);
     return document;
 }
 
-void csv_document::index_records() {
+// ------------------------------------------------------------ streams
+
+csv_stream::csv_stream(std::FILE* in, csv_dialect dialect, std::size_t piece_bytes)
+    : in_(in), piece_bytes_(piece_bytes), dialect_(dialect) {}
+
+// Appends up to piece_bytes_ of the input to INTO.
+bool csv_stream::read_block(std::string& into, std::optional<csv_error>& error) {
+    const std::size_t before = into.size();
+    into.resize(before + piece_bytes_);
+    const std::size_t got = std::fread(&into[before], 1, piece_bytes_, in_);
+    into.resize(before + got);
+    if (std::ferror(in_)) {
+        error = csv_error{0, std::string("cannot read the input: ") + std::strerror(errno)};
+        return false;
+    }
+    at_end_ = got < piece_bytes_ && std::feof(in_);
+    return true;
+}
+
+bool csv_stream::next(csv_document& piece) {
+    piece = csv_document();
+    if (done_) {
+        return false;
+    }
+    std::string text = std::move(carry_);
+    carry_ = std::string();
+    std::optional<csv_error> error;
+    const auto failed = [&](const csv_error& why) {
+        piece = csv_document();
+        piece.error_ = why;
+        done_ = true;
+        return true;
+    };
+    if (!at_end_ && !read_block(text, error)) {
+        return failed(*error);
+    }
+    // Enough of the start to see a byte-order mark (tiny pieces in tests).
+    while (first_ && text.size() < 3 && !at_end_) {
+        if (!read_block(text, error)) {
+            return failed(*error);
+        }
+    }
+    if (first_ && (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)) {
+        // UTF-16: decoded whole, as a document is.
+        while (!at_end_ && text.size() <= max_input_bytes && read_block(text, error)) {
+        }
+        if (!error && text.size() > max_input_bytes) {
+            error = csv_error{0, "UTF-16 input larger than " + std::to_string(max_input_bytes >> 20) +
+                                     " MiB (save the sheet as UTF-8 CSV, which has no bound)"};
+        }
+        if (error) {
+            return failed(*error);
+        }
+        piece = csv_document::from_bytes(std::move(text), dialect_);
+        dialect_ = {piece.delimiter(), piece.decimal_comma()};
+        done_ = true;
+        return true;
+    }
+    for (;;) {
+        if (text.empty() && at_end_) {
+            done_ = true;
+            return false;
+        }
+        piece = csv_document();
+        piece.dialect_ = dialect_;
+        piece.text_ = std::move(text);
+        std::string& body = piece.text_;
+        if (at_end_ && !body.empty() && body.back() == '\x1a') {
+            body.pop_back();  // the DOS end-of-file mark, as a document drops it
+        }
+        piece.start_ = first_ && body.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        if (auto nul = refuse_nul(body, piece.start_)) {
+            nul->line += line_ - 1;
+            return failed(*nul);
+        }
+        const bool detecting = piece.dialect_.delimiter == 0;
+        bool detection_ran_out = false;
+        if (detecting) {
+            piece.dialect_.delimiter = detect_delimiter(body, piece.start_, dialect_.decimal_comma, &detection_ran_out);
+        }
+        csv_document::piece_state state;
+        state.first_line = line_;
+        state.seen_data = seen_data_;
+        state.last = at_end_;
+        piece.index_records(state, std::numeric_limits<std::size_t>::max());
+        if (piece.error_) {
+            done_ = true;
+            return true;
+        }
+        // Not one whole line in the piece, or the first record, whose
+        // delimiter decides the rest, not whole yet: read on.
+        const bool too_short = state.cut == piece.start_ || (detecting && (piece.starts_.empty() || detection_ran_out));
+        if (too_short && !at_end_) {
+            if (body.size() > max_input_bytes) {
+                return failed(csv_error{state.cut_line, "a line longer than " + std::to_string(max_input_bytes >> 20) +
+                                                            " MiB"});
+            }
+            text = std::move(body);
+            if (!read_block(text, error)) {
+                return failed(*error);
+            }
+            continue;
+        }
+        if (detecting) {
+            dialect_.delimiter = piece.dialect_.delimiter;
+        }
+        if (state.cut != std::string::npos) {
+            carry_.assign(body, state.cut, std::string::npos);
+            body.resize(state.cut);
+            line_ = state.cut_line;
+        } else {
+            line_ = state.end_line;
+        }
+        seen_data_ = state.seen_data;
+        first_ = false;
+        done_ = at_end_ && carry_.empty();
+        return true;
+    }
+}
+
+void csv_document::index_records(piece_state& piece, std::size_t record_limit) {
     const char delimiter = dialect_.delimiter;
-    cursor at{start_, 1};
-    bool seen_data = false;  // a record with a number in it
+    cursor at{start_, piece.first_line};
+    bool seen_data = piece.seen_data;  // a record with a number in it
     csv_record preamble;
+    // A line that runs to the end of a piece that is not the last may go on
+    // in the next one (a CR of a CR LF included): it is left to that piece.
+    const auto unfinished = [&](std::size_t end) {
+        return !piece.last && end >= text_.size() && (text_.empty() || text_.back() != '\n');
+    };
     while (at.pos < text_.size()) {
+        const cursor line_start = at;
         if (is_blank_line(text_, at.pos, delimiter) ||
             (!seen_data && is_comment_line(text_, at.pos, delimiter, dialect_.decimal_comma))) {
             skip_to_next_line(text_, at);
+            if (unfinished(at.pos)) {
+                piece.cut = line_start.pos, piece.cut_line = line_start.line;
+                break;
+            }
             continue;
         }
         const record_start here{at.pos, at.line};
         bool all_empty = true;
-        if (auto error = scan_record(text_, delimiter, at, seen_data ? nullptr : &preamble, all_empty)) {
+        const auto error = scan_record(text_, delimiter, at, seen_data ? nullptr : &preamble, all_empty);
+        // A quoted field still open at the end of a piece may close in the next.
+        if ((error && !piece.last && error->message == "a quoted field is not closed") ||
+            (!error && unfinished(at.pos))) {
+            piece.cut = line_start.pos, piece.cut_line = line_start.line;
+            break;
+        }
+        if (error) {
             error_ = error;
             starts_ = std::vector<record_start>();
             return;
         }
         if (!all_empty) {
-            if (starts_.size() == max_records) {
-                error_ = csv_error{here.line, "more than " + std::to_string(max_records) + " records"};
+            if (starts_.size() == record_limit) {
+                error_ = csv_error{here.line, "more than " + std::to_string(record_limit) + " records"};
                 starts_ = std::vector<record_start>();
                 return;
             }
@@ -397,6 +545,8 @@ void csv_document::index_records() {
             seen_data = seen_data || holds_a_number(preamble, dialect_.decimal_comma);
         }
     }
+    piece.seen_data = seen_data;
+    piece.end_line = at.line;
 }
 
 void csv_document::record(std::size_t index, csv_record& record) const {

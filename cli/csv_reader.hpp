@@ -19,10 +19,14 @@
 
 namespace quarrix::cli {
 
-// The bounds that keep any input within a fixed amount of memory.
+// The bounds that keep any input within a fixed amount of memory: a text
+// held whole (one evaluation's components, a UTF-16 file) holds at most
+// max_input_bytes and max_records records; a batch is read as a stream of
+// pieces of about stream_piece_bytes, so its size has no bound.
 inline constexpr std::size_t max_input_bytes = 64u << 20;  // 64 MiB
 inline constexpr std::size_t max_record_bytes = 1u << 16;  // 64 KiB a record
 inline constexpr std::size_t max_records = 1u << 20;       // a spreadsheet's 1,048,576 rows
+inline constexpr std::size_t stream_piece_bytes = 8u << 20;  // 8 MiB
 
 // One record: its fields (unquoted, doubled quotes made single, blanks
 // around an unquoted field removed) and the line it starts on.  Reused from
@@ -77,18 +81,64 @@ public:
     void record(std::size_t index, csv_record& record) const;
 
 private:
+    friend class csv_stream;
+
     struct record_start {
         std::uint64_t offset;
         std::int32_t line;
     };
 
-    void index_records();
+    // Where a piece of a stream stands: the line its text starts on,
+    // whether a record with a number came before it (the preamble is
+    // over), whether it is the last; after indexing, where its complete
+    // records end (the rest belongs to the next piece).
+    struct piece_state {
+        int first_line = 1;
+        bool seen_data = false;
+        bool last = true;
+        std::size_t cut = std::string::npos;
+        int cut_line = 1;
+        int end_line = 1;  // the line after the last complete one
+    };
+
+    void index_records(piece_state& piece, std::size_t record_limit);
 
     std::string text_;
     std::size_t start_ = 0;  // past a byte-order mark
     csv_dialect dialect_;
     std::vector<record_start> starts_;
     std::optional<csv_error> error_;
+};
+
+// A batch's input read a piece at a time, so that memory stays bounded
+// whatever its size: each piece is a csv_document of whole records (no
+// record straddles two pieces, the scan that finds them being the
+// document's own), with the input's line numbers, the delimiter the first
+// record shows and the preamble's comments only before the first record
+// with a number, exactly as the whole text would give them.  UTF-16 input
+// (with its byte-order mark) is decoded whole, at most max_input_bytes, as
+// one piece.  PIECE_BYTES is how much is read at a time (smaller in tests,
+// so that records meet the pieces' ends everywhere).
+class csv_stream {
+public:
+    csv_stream(std::FILE* in, csv_dialect dialect, std::size_t piece_bytes = stream_piece_bytes);
+
+    // The next piece into PIECE: false when the input is used up.  A
+    // reading or syntax error is PIECE's error(), and ends the stream.
+    bool next(csv_document& piece);
+
+    // The dialect found in the first piece (its delimiter detected).
+    csv_dialect dialect() const { return dialect_; }
+
+private:
+    bool read_block(std::string& into, std::optional<csv_error>& error);
+
+    std::FILE* in_;
+    std::size_t piece_bytes_;
+    csv_dialect dialect_;
+    std::string carry_;
+    int line_ = 1;
+    bool first_ = true, seen_data_ = false, at_end_ = false, done_ = false;
 };
 
 // How a field's text becomes a number.

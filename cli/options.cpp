@@ -54,7 +54,10 @@ of it is a number; any later line is a record, and spreadsheet error values
 Records whose fields are all empty are skipped.  Numbers are read with '.'
 as the decimal point in every locale (',' with --decimal-comma), or as C99
 hexadecimal literals (0x1.8p+1, exact); nan and inf are refused unless
---allow-nonfinite.  At most 64 MiB of input, 64 KiB a record.
+--allow-nonfinite.  One evaluation's input at most 64 MiB; a batch of any
+size, read 8 MiB at a time: a file is checked whole before the first row,
+a pipe is evaluated as it comes (a syntax error stops it there, the rows
+before it printed, with status 1).  64 KiB a record.
 
 options:
   --routine rout|rout12  DLL_ROUT (default) or DLL_ROUT12

@@ -37,25 +37,29 @@ void progress_meter::update(std::size_t done) {
     }
     const double seconds = static_cast<double>(elapsed) * 1e-9;
     const double rate = static_cast<double>(done) / seconds;
-    std::fprintf(stderr, "\rquarrix-eval: %zu of %zu rows (%.1f %%), %.0f rows/s, ", done, total_,
-                 100.0 * static_cast<double>(done) / static_cast<double>(total_ ? total_ : 1), rate);
-    if (rate > 0.0) {
-        print_duration(static_cast<double>(total_ - done) / rate);
-        std::fprintf(stderr, " left   ");
+    if (total_ == 0) {  // a length not known ahead (a pipe)
+        std::fprintf(stderr, "\rquarrix-eval: %zu rows, %.0f rows/s   ", done, rate);
     } else {
-        std::fprintf(stderr, "time left unknown   ");
+        std::fprintf(stderr, "\rquarrix-eval: %zu of %zu rows (%.1f %%), %.0f rows/s, ", done, total_,
+                     100.0 * static_cast<double>(done) / static_cast<double>(total_), rate);
+        if (rate > 0.0) {
+            print_duration(static_cast<double>(total_ - done) / rate);
+            std::fprintf(stderr, " left   ");
+        } else {
+            std::fprintf(stderr, "time left unknown   ");
+        }
     }
     std::fflush(stderr);
     drawn_.store(true);
 }
 
-void progress_meter::finish() {
+void progress_meter::finish(std::size_t rows) {
     if (!drawn_.load()) {
         return;
     }
     const double seconds =
         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start_).count()) * 1e-9;
-    std::fprintf(stderr, "\rquarrix-eval: %zu rows in ", total_);
+    std::fprintf(stderr, "\rquarrix-eval: %zu rows in ", rows);
     print_duration(seconds);
     std::fprintf(stderr, "%40s\n", "");
     std::fflush(stderr);

@@ -13,14 +13,15 @@ namespace quarrix::cli {
 
 class progress_meter {
 public:
+    // TOTAL rows (0: not known ahead, as a pipe's).
     progress_meter(std::size_t total, bool enabled);
 
     // DONE rows so far, from any thread: one clock reading when no line is
     // due; of the threads that find one due, one draws it.
     void update(std::size_t done);
 
-    // Ends a drawn line with the total and the time taken.
-    void finish();
+    // Ends a drawn line with the ROWS done and the time taken.
+    void finish(std::size_t rows);
 
 private:
     using clock = std::chrono::steady_clock;

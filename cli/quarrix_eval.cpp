@@ -165,15 +165,23 @@ int run(const std::vector<std::string>& arguments) {
             fail("cannot open " + printable(o.input) + ": " + reason);
         }
     }
-    const csv_document document = csv_document::from_file(in, {o.delimiter, o.decimal_comma});
-    if (in != stdin) {
-        std::fclose(in);
-    }
-    if (const auto& error = document.error()) {
-        fail((error->line > 0 ? "line " + std::to_string(error->line) + ": " : std::string()) + error->message);
-    }
-    if (!o.batch && document.record_count() == 0) {
-        fail("no components in the input");
+    // A batch is read as a stream (checked whole first); one evaluation's
+    // components are held as one text.
+    checked_batch_input batch_input;
+    csv_document document;
+    if (o.batch) {
+        batch_input = check_batch_input(o, in);
+    } else {
+        document = csv_document::from_file(in, {o.delimiter, o.decimal_comma});
+        if (in != stdin) {
+            std::fclose(in);
+        }
+        if (const auto& error = document.error()) {
+            fail((error->line > 0 ? "line " + std::to_string(error->line) + ": " : std::string()) + error->message);
+        }
+        if (document.record_count() == 0) {
+            fail("no components in the input");
+        }
     }
     // --math and --reference evaluate the mathematics alone: no routine
     // library is loaded or called.
@@ -187,7 +195,10 @@ int run(const std::vector<std::string>& arguments) {
         }
     }
     if (o.batch) {
-        evaluate_batch(o, document, address);
+        evaluate_batch(o, batch_input, address);
+        if (in != stdin) {
+            std::fclose(in);
+        }
     } else {
         evaluate_once(o, document, address);
     }
@@ -200,6 +211,7 @@ int main(int argc, char** argv) {
     try {
         return run(utf8_arguments(argc, argv));
     } catch (const std::bad_alloc&) {
-        fail("out of memory (the input is held once as text; a smaller input or more memory may do)");
+        fail("out of memory (one evaluation's input is held once as text, a batch a piece at a time; more memory "
+             "may do)");
     }
 }

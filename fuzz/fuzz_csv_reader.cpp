@@ -3,8 +3,11 @@
 // none with a NUL byte in a field or with every field empty; a field that
 // reads as a number gives back the same bits when the number is written
 // again as a C99 hexadecimal literal or with 17 significant digits; a
-// message never carries a control byte.  The first byte chooses the
-// dialect (delimiter, decimal comma); the rest is the file.
+// message never carries a control byte; read as a stream of small pieces
+// (1 to 32 bytes, so that records meet the pieces' ends everywhere) the
+// file gives the same records and errors.  The first byte chooses the
+// dialect (delimiter, decimal comma) and the piece size; the rest is the
+// file.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "csv_reader.hpp"
+#include "csv_stream_check.hpp"
 
 namespace {
 
@@ -84,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (dialect.decimal_comma && dialect.delimiter == ',') {
         dialect.delimiter = ';';  // quarrix-eval refuses that pair before reading
     }
-    const csv_document document =
-        csv_document::from_bytes(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), dialect);
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    require(stream_reads_as_document(text, dialect, 1 + (data[0] >> 3)));
+    const csv_document document = csv_document::from_bytes(text, dialect);
     if (const auto& error = document.error()) {
         require(document.record_count() == 0 && !error->message.empty());
         return 0;

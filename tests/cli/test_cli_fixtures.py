@@ -411,12 +411,50 @@ def test_no_input_exceeds_a_fixed_memory_limit():
                               capture_output=True, text=True, timeout=120)
         assert (done.returncode, done.stdout) == (1, ""), (source, done.stderr)
         assert done.stderr == f"quarrix-eval: {message}\n", source
-    batch = subprocess.run(["bash", "-c", f"{limit}(echo X,A1,B1,C1; yes 1,1,1,1) | '{EVAL}' --library '{LIB12}' "
-                            "--routine rout12 --batch"], capture_output=True, text=True, timeout=300)
-    assert batch.returncode == 1 and batch.stderr == "quarrix-eval: the input is larger than 64 MiB\n"
-    rows = subprocess.run(["bash", "-c", f"{limit}(echo X,A1,B1,C1; yes 1,1,1,1 | head -n 1100000) | '{EVAL}' "
-                           f"--library '{LIB12}' --routine rout12 --batch"], capture_output=True, text=True, timeout=300)
-    assert rows.returncode == 1 and rows.stderr == "quarrix-eval: line 1048577: more than 1048576 records\n"
+    # A batch is read a piece at a time: a pipe of three million records
+    # (more than a spreadsheet's rows) is evaluated whole in the same limit.
+    counted = subprocess.run(["bash", "-c", f"set -o pipefail; {limit}awk 'BEGIN {{print \"X,A1,B1,C1\"; for (i = 0; i < 3000000; ++i) print \"1,1,1,1\"}}' | "
+                              f"'{EVAL}' --library '{LIB12}' --routine rout12 --batch --threads 2 | "
+                              "awk 'END {print NR; print $0}'"], capture_output=True, text=True, timeout=300)
+    assert counted.returncode == 0, counted.stderr
+    single = subprocess.run([EVAL, "--library", LIB12, "--routine", "rout12", "--x", "1"], input="1,1,1\n",
+                            capture_output=True, text=True, timeout=60).stdout.strip()
+    assert counted.stdout.split("\n")[:2] == ["3000001", "3000001," + single]
+
+
+@pytest.mark.skipif(ON_WINDOWS, reason="Linux resource limits and pipes through bash")
+def test_a_batch_streams_in_bounded_memory_and_a_late_error_is_never_silent(tmp_path):
+    """200 MB of records evaluated under a 320 MB address-space limit (the
+    text is never held whole); a syntax error near the end of a file stops
+    the run before the first row, and in a pipe after the rows before it,
+    with status 1 and a message that says so."""
+    sheet = tmp_path / "sweep.csv"
+    line = "1.25,1,1,1\n"
+    rows = (200 << 20) // len(line)
+    with open(sheet, "w", newline="") as f:
+        f.write("X,A1,B1,C1\n")
+        block = line * 100000
+        for _ in range(rows // 100000):
+            f.write(block)
+    rows = rows // 100000 * 100000
+    done = subprocess.run(["bash", "-c", "set -o pipefail; ulimit -v 320000; \"$@\" | awk 'END {print NR}'", "limited",
+                           EVAL, "--library", LIB12, "--routine", "rout12", "--batch", "--threads", "2", str(sheet)],
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0 and done.stdout.strip() == str(rows + 1), done.stderr[-500:]
+    bad = tmp_path / "late_error.csv"
+    with open(bad, "w", newline="") as f:
+        f.write("X,A1,B1,C1\n" + "1.25,1,1,1\n" * 1500000 + '1,"2\n')
+    from_file = subprocess.run([EVAL, "--library", LIB12, "--routine", "rout12", "--batch", str(bad)],
+                               capture_output=True, text=True, timeout=300)
+    assert (from_file.returncode, from_file.stdout) == (1, "")
+    assert from_file.stderr == "quarrix-eval: line 1500002: a quoted field is not closed\n"
+    with open(bad) as source:
+        from_pipe = subprocess.run(["bash", "-c", "cat | \"$@\"", "piped", EVAL, "--library", LIB12, "--routine",
+                                    "rout12", "--batch"], stdin=source, capture_output=True, text=True, timeout=300)
+    printed = from_pipe.stdout.count("\n") - 1
+    assert from_pipe.returncode == 1 and 0 < printed < 1500000
+    assert from_pipe.stderr == (f"quarrix-eval: line 1500002: a quoted field is not closed (the input is a pipe, "
+                                f"evaluated as it is read: the output holds its first {printed} rows)\n")
 
 
 def mixed_sheet(path, size):
@@ -471,9 +509,9 @@ def test_too_little_memory_is_a_message_never_an_abort(tmp_path):
     below_the_input = subprocess.run(["bash", "-c", "ulimit -v 60000; exec \"$@\" > /dev/null", "limited", EVAL,
                                       "--library", LIB12, "--routine", "rout12", "--batch", str(sheet)],
                                      capture_output=True, text=True, timeout=300)
-    assert (below_the_input.returncode, below_the_input.stderr) == (1, "quarrix-eval: out of memory (the input is "
-                                                                       "held once as text; a smaller input or more "
-                                                                       "memory may do)\n")
+    assert (below_the_input.returncode, below_the_input.stderr) == (1, "quarrix-eval: out of memory (one "
+                                                                       "evaluation's input is held once as text, a "
+                                                                       "batch a piece at a time; more memory may do)\n")
 
 
 @pytest.mark.skipif(ON_WINDOWS, reason="Linux devices")
