@@ -15,11 +15,31 @@ def dll_rout12(components: Iterable[Sequence[float]], x: float, library: Optiona
     coefficient 2 sqrt(C) sqrt(2 pi) e^-Z I1(Z) / sqrt(B^2 X),
     Z = 4 sqrt(A) sqrt(C) / (B^2 X).
 
-    components  up to 101 (A, B, C) triples of real numbers (N = their count;
-                none gives 1.0); meaningful for A > 0, C > 0, B != 0
-    x           the common scalar X, a real number > 0 (X <= 0 gives nan)
-    library     a Library from load(..., routine="DLL_ROUT12"), else the one
-                found as load() finds it
+    Parameters
+    ----------
+    components : sequence of (A, B, C)
+        Up to 101 triples of real numbers (N = their count; none gives
+        1.0); meaningful for A > 0, C > 0, B != 0.
+    x : float
+        The common scalar X, a real number > 0 (X <= 0 gives nan).
+    library : Library, optional
+        From load(..., routine="DLL_ROUT12"); else the one found as load()
+        finds it.
+
+    Returns
+    -------
+    float
+        RES, the bits of the C call.
+
+    Raises
+    ------
+    ValueError
+        For a value that is not a real number, or more than 101 components.
+
+    Examples
+    --------
+    >>> quarrix.dll_rout12([(1.0, 1.0, 1.0), (25.0, 1.0, 1.0), (0.5, 0.8, 2.0)], 2.0)  # doctest: +SKIP
+    0.3996421194857192
     """
     n, a, b, c = arrays(components)
     x = ctypes.c_double(real(x, "X"))
@@ -36,14 +56,38 @@ def dll_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int, 
     product of the power series of components K1 and K2, the integrand kept
     to degree M.
 
-    components  up to 101 (A, B, C) triples of real numbers, meaningful for
-                A > 0, C > 0, B != 0
-    w           the factor W, a real number
-    x           the common scalar X and the upper limit, a real number > 0
-    m           the highest order M, an integer in -1..20 (-1 gives +0.0)
-    k1, k2      the singled-out components, integers counted from 1, at most
-                the number of components given (not used when M = -1)
-    library     a Library from load(), else the one found as load() finds it
+    Parameters
+    ----------
+    components : sequence of (A, B, C)
+        Up to 101 triples of real numbers, meaningful for A > 0, C > 0,
+        B != 0.
+    w : float
+        The factor W, a real number.
+    x : float
+        The common scalar X and the upper limit, a real number > 0.
+    m : int
+        The highest order M, -1..20 (-1 gives +0.0).
+    k1, k2 : int
+        The singled-out components, counted from 1, at most the number of
+        components given (not used when M = -1).
+    library : Library, optional
+        From load(); else the one found as load() finds it.
+
+    Returns
+    -------
+    float
+        RES, the bits of the C call.
+
+    Raises
+    ------
+    ValueError
+        For a value that is not a real number or an integer where one is
+        asked for, M outside -1..20, K1 or K2 outside the components.
+
+    Examples
+    --------
+    >>> quarrix.dll_rout([(1.0, 1.0, 1.0), (25.0, 1.0, 1.0), (0.5, 0.8, 2.0)], 1.5, 2.0, 8, 1, 3)  # doctest: +SKIP
+    24.626541272352096
     """
     n, a, b, c = arrays(components)
     m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")

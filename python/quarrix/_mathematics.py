@@ -108,14 +108,40 @@ def math_rout12(components: Iterable[Sequence[float]], x: float,
                 library: Optional[str | os.PathLike] = None) -> MathResult:
     """The mathematics of DLL_ROUT12: the product over the components of
     2 sqrt(C) sqrt(2 pi) e^-Z I1(Z) / sqrt(B^2 X) with the exact Bessel
-    function, as (value, bound): the value rounded to binary64 and a bound
-    on its relative error, never below the true one.  Every value meets
-    1e-14 unless its bound says that it cannot (inf: not even its magnitude
-    is known).  Outside the domain (A < 0, C < 0, B = 0, X <= 0, not finite)
-    the value is nan and the bound inf.  Arguments as dll_rout12 takes them;
-    LIBRARY is a path to Quarrix_math, else it is found as load() finds the
-    routines.  The result unpacks as (value, bound); its correctly_rounded
-    says whether the value is proven to be the exact one correctly rounded."""
+    function, as the binary64 nearest it with a bound on its relative error.
+
+    Parameters
+    ----------
+    components : sequence of (A, B, C)
+        As dll_rout12 takes them.
+    x : float
+        The common scalar X.
+    library : str or os.PathLike, optional
+        A path to Quarrix_math; else it is found as load() finds the
+        routines.
+
+    Returns
+    -------
+    MathResult
+        Unpacks as (value, bound): the bound is never below the true
+        relative error, and at most 1e-14 unless it says that the value
+        cannot be settled to it (inf: not even the magnitude is known, the
+        value is then nan).  Outside the domain (A < 0, C < 0, B = 0,
+        X <= 0, not finite) the value is nan and the bound inf.  Its
+        correctly_rounded says whether the value is proven to be the exact
+        one correctly rounded.
+
+    Raises
+    ------
+    ValueError
+        For the arguments dll_rout12 refuses.
+
+    Examples
+    --------
+    >>> value, bound = quarrix.math_rout12([(1.0, 1.0, 1.0), (25.0, 1.0, 1.0), (0.5, 0.8, 2.0)], 2.0)  # doctest: +SKIP
+    >>> value, bound  # doctest: +SKIP
+    (0.3996421045988088, 6.408565316763838e-17)
+    """
     n, a, b, c = arrays(components)
     out = _CertifiedResult(math.nan, math.inf, 0, 0)
     _checked(_math_library(library).quarrix_math_certify_dll_rout12(n, a, b, c, real(x, "X"), ctypes.byref(out)))
@@ -127,8 +153,27 @@ def math_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int,
     """The mathematics of DLL_ROUT (W times the product of the other
     components' coefficients times the integral from 0 to X of the product
     of the series of K1 and K2, kept to degree M), with exact Bessel
-    functions, as (value, bound) like math_rout12.  Arguments as dll_rout
-    takes them, checked the same way."""
+    functions, as math_rout12 gives it.
+
+    Parameters
+    ----------
+    components : sequence of (A, B, C)
+    w, x : float
+    m, k1, k2 : int
+        As dll_rout takes them, checked the same way.
+    library : str or os.PathLike, optional
+        A path to Quarrix_math.
+
+    Returns
+    -------
+    MathResult
+        (value, bound), as math_rout12's.
+
+    Examples
+    --------
+    >>> quarrix.math_rout([(1.0, 1.0, 1.0), (25.0, 1.0, 1.0), (0.5, 0.8, 2.0)], 1.5, 2.0, 8, 1, 3)  # doctest: +SKIP
+    MathResult(value=24.626540882013174, bound=4.105660527901971e-17, correctly_rounded=True, bits=106)
+    """
     n, a, b, c = arrays(components)
     m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
     k1, k2 = checked_orders(m, k1, k2, n)
