@@ -12,6 +12,7 @@ import concurrent.futures
 import ctypes
 import operator
 import os
+import threading
 from typing import TYPE_CHECKING, Any, NamedTuple, Optional
 
 from ._checks import checked_orders, checked_triples, is_boolean, order, real
@@ -335,18 +336,62 @@ def _batch_library(routine_library: Library):
     return _batch_libraries[path]
 
 
+# The worker threads of every batch, kept across calls (starting a pool
+# costs about 1 ms at 6 threads, as much as a small batch), grown when a
+# call asks for more; a forked child starts without the parent's threads.
+_pool_lock = threading.Lock()
+_pool: Optional[concurrent.futures.ThreadPoolExecutor] = None
+_pool_size = 0
+
+
+def _forget_pool() -> None:
+    global _pool, _pool_size
+    _pool, _pool_size = None, 0
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_forget_pool)
+
+
+def _grown_pool(size: int) -> concurrent.futures.ThreadPoolExecutor:
+    """The pool, with at least SIZE threads (under _pool_lock: a pool
+    replaced is shut down only after everything submitted to it)."""
+    global _pool, _pool_size
+    if _pool is None or _pool_size < size:
+        old = _pool
+        _pool, _pool_size = concurrent.futures.ThreadPoolExecutor(max_workers=size, thread_name_prefix="quarrix"), size
+        if old is not None:
+            old.shutdown(wait=False)  # its running work goes on
+    return _pool
+
+
 def _spread(count: int, threads: Optional[int], per_thread_at_least: int, run_block) -> None:
-    """RUN_BLOCK(first, end) over 0..COUNT in contiguous blocks, one per
-    thread; blocks smaller than PER_THREAD_AT_LEAST are not worth a thread."""
+    """RUN_BLOCK(first, end) over 0..COUNT on up to THREADS threads, which
+    take chunks on demand (about eight per thread, none smaller than
+    PER_THREAD_AT_LEAST evaluations), so that a slow core does not set the
+    time; blocks smaller than PER_THREAD_AT_LEAST are not worth a thread."""
     workers = threads if threads is not None else _usable_processors()
     workers = max(1, min(workers, count // per_thread_at_least if threads is None else count))
     if workers == 1:
         run_block(0, count)
         return
-    bounds = [count * k // workers for k in range(workers + 1)]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        for future in [pool.submit(run_block, bounds[k], bounds[k + 1]) for k in range(workers)]:
-            future.result()
+    chunk = max(per_thread_at_least if threads is None else 1, -(-count // (8 * workers)))
+    starts = iter(range(0, count, chunk))
+    take = threading.Lock()
+
+    def worker() -> None:
+        while True:
+            with take:
+                first = next(starts, None)
+            if first is None:
+                return
+            run_block(first, min(first + chunk, count))
+
+    with _pool_lock:
+        pool = _grown_pool(workers)
+        futures = [pool.submit(worker) for _ in range(workers)]
+    for future in futures:
+        future.result()
 
 
 def _address(array, index: int, stride: int, item_size: int = 8) -> int:
