@@ -179,6 +179,14 @@ Real bessi(std::int32_t NORD, Real XARG) {
 
 template <class Real>
 Real besselmodified(Real XARG, std::int32_t NORD) {
+    // From the seam on, I_0 and I_1 are e^x / sqrt(x) times a polynomial,
+    // and the quotient divides e^x out again: it is formed once and used
+    // twice, the same value in the same operations, so the same bits.
+    if ((NORD == 0 || NORD == 1) && XARG >= static_cast<Real>(seam)) {
+        const Real E = real_ops<Real>::exp(XARG);
+        const Real POLY = horner(NORD == 0 ? i0_large : i1_large, static_cast<Real>(seam) / XARG);
+        return ((E / real_ops<Real>::sqrt(XARG)) * POLY) / E;
+    }
     Real value;
     if (NORD == 0) {
         value = bessi0(XARG);

@@ -121,6 +121,26 @@ TEST(BesselExact, ScaledValueUsesTheSignedExponential) {
     EXPECT_EQ(bits_of(V), bits_of(BESSI(7, 2.5) / std::exp(2.5)));
 }
 
+// Above the seam the scaled value shares one exponential between I_0 or
+// I_1 and the quotient: the bits of the two calls written out, over the
+// whole range where I_0 and I_1 are finite and around the seam.
+TEST(BesselExact, SharedExponentialGivesTheBitsOfTheTwoCalls) {
+    std::vector<double> arguments = {3.75, std::nextafter(3.75, 0.0), std::nextafter(3.75, 10.0), 10.0, 709.0, 709.78,
+                                     713.0, inf, NaN};
+    for (int i = 0; i < 200000; ++i) {
+        arguments.push_back(3.75 * std::pow(190.0, i / 200000.0));  // 3.75 .. 712, log-spaced
+    }
+    for (const double x : arguments) {
+        for (const int order : {0, 1}) {
+            double V;
+            BESSELMODIFIED(x, order, V);
+            const double written_out =
+                (order == 0 ? BESSI0(x) : BESSI1(x)) / quarrix::real_ops<double>::exp(x);
+            ASSERT_EQ(bits_of(V), bits_of(written_out)) << "x = " << x << ", order " << order;
+        }
+    }
+}
+
 struct NonFiniteCase {
     const char* what;
     double (*evaluate)(double);

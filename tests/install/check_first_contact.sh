@@ -75,7 +75,8 @@ expect_result "quarrix-eval from PATH, prefix moved" \
 echo "--- 2. a /usr-style multiarch prefix"
 cmake -S "$source" -B "$work/usr-build" -DCMAKE_BUILD_TYPE=Release -DQUARRIX_BUILD_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu >/dev/null
-cmake --build "$work/usr-build" --target Quarrix1_2 Quarrix1_3 Quarrix_batch Quarrix_reference Quarrix_math quarrix-eval -j"$(nproc)" >/dev/null
+cmake --build "$work/usr-build" --target Quarrix1_2 Quarrix1_3 Quarrix_batch Quarrix_reference Quarrix_math quarrix-eval \
+    quarrix_eval_man_page -j"$(nproc)" >/dev/null
 DESTDIR="$work/root" cmake --install "$work/usr-build" >/dev/null
 test -e "$work/root/usr/lib/x86_64-linux-gnu/libQuarrix1_3.so.1.3.0"
 expect_result "quarrix-eval of a /usr prefix with libdir lib/x86_64-linux-gnu" \

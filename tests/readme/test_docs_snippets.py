@@ -24,7 +24,7 @@ WITH_PYTHON = [path for path in DOCUMENTS if python_blocks(path)]
 
 @pytest.mark.parametrize("path", WITH_PYTHON, ids=[os.path.basename(p) for p in WITH_PYTHON])
 def test_the_python_blocks_run_as_shown(path, tmp_path):
-    script = tmp_path / "snippet.py"
+    script = tmp_path / "document_blocks"
     script.write_text("\n".join(python_blocks(path)))
     env = {**os.environ, "PYTHONPATH": os.path.join(ROOT, "python"),
            "QUARRIX_LIBRARY_DIR": os.path.dirname(os.environ["QUARRIX1_3_LIBRARY"])}
