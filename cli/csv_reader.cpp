@@ -460,6 +460,19 @@ bool csv_stream::next(csv_document& piece) {
         if (detecting) {
             piece.dialect_.delimiter = detect_delimiter(body, piece.start_, dialect_.decimal_comma, &detection_ran_out);
         }
+        // The first record, whose delimiter decides the rest, not whole yet:
+        // read on before anything is scanned with a delimiter that may change.
+        if (detection_ran_out && !at_end_) {
+            if (body.size() > max_input_bytes) {
+                return failed(csv_error{1, "a first record longer than " + std::to_string(max_input_bytes >> 20) +
+                                               " MiB"});
+            }
+            text = std::move(body);
+            if (!read_block(text, error)) {
+                return failed(*error);
+            }
+            continue;
+        }
         csv_document::piece_state state;
         state.first_line = line_;
         state.seen_data = seen_data_;
@@ -469,9 +482,9 @@ bool csv_stream::next(csv_document& piece) {
             done_ = true;
             return true;
         }
-        // Not one whole line in the piece, or the first record, whose
-        // delimiter decides the rest, not whole yet: read on.
-        const bool too_short = state.cut == piece.start_ || (detecting && (piece.starts_.empty() || detection_ran_out));
+        // Not one whole line in the piece, or no record yet to decide the
+        // delimiter by: read on.
+        const bool too_short = state.cut == piece.start_ || (detecting && piece.starts_.empty());
         if (too_short && !at_end_) {
             if (body.size() > max_input_bytes) {
                 return failed(csv_error{state.cut_line, "a line longer than " + std::to_string(max_input_bytes >> 20) +
@@ -512,6 +525,12 @@ void csv_document::index_records(piece_state& piece, std::size_t record_limit) {
     };
     while (at.pos < text_.size()) {
         const cursor line_start = at;
+        // A line whose end is not in this piece is judged in the next: part
+        // of a line can read as a comment, or as a record, that it is not.
+        if (!piece.last && text_.find_first_of("\r\n", at.pos) == std::string::npos) {
+            piece.cut = line_start.pos, piece.cut_line = line_start.line;
+            break;
+        }
         if (is_blank_line(text_, at.pos, delimiter) ||
             (!seen_data && is_comment_line(text_, at.pos, delimiter, dialect_.decimal_comma))) {
             skip_to_next_line(text_, at);

@@ -28,6 +28,7 @@ const stream_case cases[] = {
     {"a byte-order mark and no final line end", "\xEF\xBB\xBFX,A1\n1,2", {}},
     {"semicolons detected", "X;A1;B1\n1;2;3\n", {}},
     {"a tab after a long first line", "# c\nX,A1,B1,C1,W,M,K1,K2\tQ\n1,2\n", {}},
+    {"a quote in the first line that the delimiter's search follows over lines", "AB\"x\n1,2;3\n\"4;5\n6;7\n", {}},
     {"decimal commas", "X;A1\n1,5;2,25\n", {0, true}},
     {"an unclosed quote at the end", "X,A1\n1,\"2\n", {}},
     {"text after a closing quote", "X,A1\n1,\"2\"x\n", {}},
