@@ -19,7 +19,7 @@ inline bool stream_reads_as_document(const std::string& text, csv_dialect dialec
     const csv_document whole = csv_document::from_bytes(text, dialect);
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
-        return true;  // nothing to compare with
+        return false;  // no file to read from: the check cannot be made, and says so
     }
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);

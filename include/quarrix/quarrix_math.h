@@ -26,8 +26,10 @@
  * C = 0 in the product gives a zero coefficient, exactly (bound 0).
  *
  * Thread-safe: no state, no allocation outside the call's own stack and
- * its wide evaluation; the floating-point environment is set for the
- * call and the caller's given back. */
+ * its wide evaluation (the gradient calls below also take their result
+ * arrays, about 5 KB, from the heap rather than a host thread's stack);
+ * the floating-point environment is set for the call and the caller's
+ * given back. */
 #ifndef QUARRIX_MATH_H
 #define QUARRIX_MATH_H
 
