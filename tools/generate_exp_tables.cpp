@@ -66,6 +66,18 @@ void print_ln2_parts() {
     std::printf("inline constexpr double ln2_256_part2 = %a;\n", part2);
     std::printf("inline constexpr double ln2_256_part3 = %a;\n\n", part3);
 
+    // The split for a reduction by fused multiply-add: the double nearest
+    // to ln(2)/256 and the double nearest to the rest.
+    mpfr_const_log2(value, MPFR_RNDN);
+    mpfr_div_ui(value, value, 256, MPFR_RNDN);
+    const double nearest = take_double(value);
+    const double rest = take_double(value);
+    std::printf("// ln(2)/256 = ln2_256_nearest + ln2_256_rest to about 2^-115 absolute:\n"
+                "// the nearest double (|rest| <= 2^-62, half its last place) and the\n"
+                "// double nearest to what remains, for the reduction by fused multiply-add.\n");
+    std::printf("inline constexpr double ln2_256_nearest = %a;\n", nearest);
+    std::printf("inline constexpr double ln2_256_rest = %a;\n\n", rest);
+
     mpfr_const_log2(value, MPFR_RNDN);
     mpfr_ui_div(value, 256, value, MPFR_RNDN);
     std::printf("// 256/ln(2), rounded: it only chooses the reduction index.\n");

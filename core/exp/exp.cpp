@@ -17,10 +17,30 @@
 // the omitted Tl (e^r - 1)), with the omitted rl rh, bound the error by
 // 2^-60.3 relative (exp_bounds::quick_log2; 2^-61.0 is the largest seen
 // against MPFR); the rounding test allows 2^-59.4 and sends 1.7 % of the
-// arguments on.  With FMA the leading product Th r is split exactly,
-// hi = fl(Th + Th r) and its rounding error recovered by a second FMA,
-// which leaves errors below 2^-69.5 (exp_bounds::quick_fma_log2; 2^-71.1
-// seen; the test allows 2^-68 and sends 0.004 % on).  The
+// arguments on.
+//
+// Quick path with FMA.  k = round(x 256/ln 2) by one FMA with the shift;
+// r1 = x - k c1, with c1 the double nearest ln(2)/256 (ulp 2^-61), is one
+// exact FMA: x - k c1 is a multiple of 2^-62 (x's last place, where k is
+// not 0) below 2^-9 in magnitude, so it has at most 53 bits.  The rest,
+// ln(2)/256 - c1 = c2 + c3 with |c2| <= 2^-63.2 and |c3| <= 2^-116, leaves
+// rl = fl(-k c2), |rl| <= 2^-45.2 (|k| < 2^18), and r = r1 + rl within
+// 2^-97.  With |r1| <= 2^-9.528 and T = Th + Tl (|Tl| <= 2^-53 Th),
+//   T e^r = Th + lo,  lo = Th (r1^2 p(r1) + rl (1 + r1)) + (Th r1 + Tl (1 + r1))
+// up to, relative to Th: the truncation of p after r^3/120
+// (r1^6/720 e^r1 < 2^-66.6), rl (e^r1 - 1 - r1) < 2^-65.3, Tl r1^2/2
+// < 2^-73, and the roundings: lo's own and that of the second sum (each
+// 2^-53 |lo| <= 2^-62.53, |lo| <= 2^-9.527 Th), three units of 2^-53 in r1^2
+// and p on a term below 2^-21.05 (2^-71.5), the inner FMAs' (2^-73), and
+// below 2^-90 the rest (Tl rl, rl^2, the reduction's 2^-97 and the table's
+// 2^-106).  Their sum is below 2^-61.38 (exp_bounds::quick_fma_log2; 2^-61.8
+// is the largest seen against MPFR).
+// The rounding test adds and subtracts E = 1.5 2^-61 Th (2^-60.415 Th)
+// before adding Th; the sums lo +- E themselves round by up to
+// 2^-53 (|lo| + E) <= 2^-62.53, so they still enclose lo +- 2^-61.38 as
+// long as 2^-61.38 + 2^-62.53 = 2^-60.85 <= E: the allowance holds with a
+// factor 1.35 to spare.  About 0.85 % of the arguments (2E over the last
+// place, 2^-7.4 Th) are sent on.  The
 // variant is chosen by the processor (core/variants/cpu_features.hpp); both return the
 // correctly rounded value, so the bits do not depend on the choice.
 //
@@ -146,18 +166,6 @@ double expm1_beyond_linear(double_double r) {
     const double low = 0.5 + x * (1.0 / 6.0);
     const double high = (1.0 / 24.0 + x * (1.0 / 120.0)) + square * (1.0 / 720.0);
     return r.lo + square * (low + square * high);
-}
-
-// The same with fused multiply-adds, and rl (1 + rh) for rl.
-#if defined(__i386__) || defined(__x86_64__)
-__attribute__((target("fma")))
-#endif
-inline double expm1_beyond_linear_fma(double_double r) {
-    const double x = r.hi;
-    const double square = x * x;
-    const double low = __builtin_fma(x, 1.0 / 6.0, 0.5);
-    const double high = __builtin_fma(square, 1.0 / 720.0, __builtin_fma(x, 1.0 / 120.0, 1.0 / 24.0));
-    return __builtin_fma(square, __builtin_fma(square, high, low), __builtin_fma(r.lo, x, r.lo));
 }
 
 // r = x - k ln(2)/256 as a double-double.
@@ -394,22 +402,32 @@ inline exp_detail::quick_sum quick_sum_without_fma(double x) {
     return {table_hi, table_lo + table_hi * expm1, table_hi * quick_path_error, n.scale};
 }
 
+// The quick path with fused multiply-adds (the proof of its bound is in
+// the opening comment).  x = k ln(2)/256 + r1 + rl: r1 = x - k nearest is
+// one exact FMA, rl = -k rest.  Then
+//   lo = Th (r1^2 p(r1) + rl (1 + r1)) + (Th r1 + Tl (1 + r1))
+// with p(r) = 1/2 + r/6 + r^2 (1/24 + r/120), so that Th + lo ~ T e^r.  The
+// second sum, which needs the table, forms while the polynomial does, and
+// one FMA follows the polynomial.
 #if defined(__i386__) || defined(__x86_64__)
 __attribute__((target("fma")))
 #endif
 inline exp_detail::quick_sum quick_sum_with_fma(double x) {
-    const reduction n = reduce(x);
-    const double_double r = quick_reduced_argument(x, n.k);
-    const double table_hi = exp2_j_256[n.j][0];
-    const double table_lo = exp2_j_256[n.j][1];
-    const double beyond = expm1_beyond_linear_fma(r);
-    // Th (1 + r.hi) = hi + its rounding error, both exact to 2^-106: Th - hi
-    // is exact (hi lies within a factor 2 of Th), and so is the FMA's sum
-    // before its one rounding.
-    const double hi = __builtin_fma(table_hi, r.hi, table_hi);
-    const double hi_error = __builtin_fma(table_hi, r.hi, table_hi - hi);
-    const double lo = hi_error + (table_lo + __builtin_fma(table_hi, beyond, table_lo * r.hi));
-    return {hi, lo, table_hi * quick_path_fma_error, n.scale};
+    const double shifted = __builtin_fma(x, inv_ln2_256, rounding_shift);
+    const double k = shifted - rounding_shift;
+    // shifted = shift + k exactly, so its low bits hold k in two's complement.
+    const std::int32_t index = static_cast<std::int32_t>(bits_of(shifted) - bits_of(rounding_shift));
+    const std::int32_t j = index & 255;
+    const double r1 = __builtin_fma(-k, ln2_256_nearest, x);  // exact
+    const double rl = k * -ln2_256_rest;
+    const double square = r1 * r1;
+    const double p = __builtin_fma(square, __builtin_fma(r1, 1.0 / 120.0, 1.0 / 24.0), __builtin_fma(r1, 1.0 / 6.0, 0.5));
+    const double beyond_linear = __builtin_fma(square, p, __builtin_fma(rl, r1, rl));  // e^r - 1 - r1
+    const double table_hi = exp2_j_256[j][0];
+    const double table_lo = exp2_j_256[j][1];
+    const double linear = __builtin_fma(table_hi, r1, __builtin_fma(table_lo, r1, table_lo));  // T (1 + r1) - Th
+    const double lo = __builtin_fma(table_hi, beyond_linear, linear);
+    return {table_hi, lo, table_hi * quick_path_fma_error, index >> 8};
 }
 
 }  // namespace
@@ -512,17 +530,26 @@ namespace {
     return exp_detail::precise_path(x);
 }
 
-// On (-707, 709) the result is normal and 2^scale, scale in -1021..1023,
-// a double: one range test stands for all the special cases (NaN fails it
-// too), and the certified sum is scaled by one exact multiplication.
-constexpr double quick_low = -707.0;
-constexpr double quick_high = 709.0;
+// For |x| < 707 the result is normal and 2^scale, scale in -1021..1020,
+// a double: one comparison of |x| stands for all the special cases (NaN
+// fails it too), and the certified sum is scaled by one exact
+// multiplication.
+constexpr double quick_magnitude = 707.0;
+constexpr double quick_low = -quick_magnitude;
+constexpr double quick_high = quick_magnitude;
 
+inline bool within_quick_range(double x) {
+    return __builtin_fabs(x) < quick_magnitude;
+}
+
+// When upper = lower, hi + lo rounds to them too (rounding is monotone and
+// lo - error <= lo <= lo + error hold after rounding, lo being a double);
+// returning it keeps the two test sums off the result's critical path.
 inline double scaled_if_certified(const exp_detail::quick_sum& sum, double x) {
     const double upper = sum.hi + (sum.lo + sum.error);
     const double lower = sum.hi + (sum.lo - sum.error);
     if (upper == lower) {
-        return upper * power_of_two(sum.scale);
+        return (sum.hi + sum.lo) * power_of_two(sum.scale);
     }
     return exp_beyond_the_quick_path(x);
 }
@@ -538,8 +565,8 @@ const quick_path_constants& quick_constants() {
     return constants;
 }
 
-double exp_without_fma(double x) {
-    if (x > quick_low && x < quick_high) {
+[[gnu::noinline]] double exp_without_fma(double x) {
+    if (within_quick_range(x)) {
         return scaled_if_certified(quick_sum_without_fma(x), x);
     }
     return exp_beyond_the_quick_path(x);
@@ -549,7 +576,7 @@ double exp_without_fma(double x) {
 __attribute__((target("fma")))
 #endif
 double exp_with_fma(double x) {
-    if (x > quick_low && x < quick_high) {
+    if (within_quick_range(x)) {
         return scaled_if_certified(quick_sum_with_fma(x), x);
     }
     return exp_beyond_the_quick_path(x);
@@ -557,8 +584,13 @@ double exp_with_fma(double x) {
 
 }  // namespace exp_detail
 
+// Both variants are reached by a tail jump, so that the dispatch needs no
+// stack frame of its own.
 double correctly_rounded_exp(double x) {
-    return exp_uses_fma() ? exp_detail::exp_with_fma(x) : exp_detail::exp_without_fma(x);
+    if (exp_uses_fma()) {
+        return exp_detail::exp_with_fma(x);
+    }
+    return exp_detail::exp_without_fma(x);
 }
 
 }  // namespace quarrix

@@ -19,8 +19,9 @@ double correctly_rounded_exp(double x);
 struct exp_bounds {
     static constexpr double quick_log2 = -60.3;          // without FMA
     static constexpr double quick_allowance = 0x1.8p-60;  // 2^-59.4
-    static constexpr double quick_fma_log2 = -69.5;
-    static constexpr double quick_fma_allowance = 0x1p-68;
+    static constexpr double quick_fma_log2 = -61.38;
+    // 2^-60.85 with the rounding of the test's own sums lo +- E (2^-62.52)
+    static constexpr double quick_fma_allowance = 0x1.8p-61;
     static constexpr double double_double_log2 = -91.0;
     static constexpr double double_double_allowance = 0x1p-86;
 };

@@ -134,24 +134,33 @@ bool has_fma() {
     return (quarrix::supported_cpu_features() & quarrix::feature_fma) != 0;
 }
 
-// A path with a rounding test, and the relative error it allows.
+// A path with a rounding test, the relative error it allows, and the
+// distance from a rounding boundary within which it must refuse: where its
+// sum's error is small beside the allowance, half the allowance; for the
+// quick path with FMA, whose error and test roundings (2^-62.2 and
+// 2^-62.52) take most of its allowance, what they leave of it.
 struct CertifyingPath {
     const char* name;
     bool (*path)(double, double&);
     double allowance;
+    double refuses_within;
     bool needs_fma;
 };
 
 const CertifyingPath certifying_paths[] = {
-    {"quick path without FMA", quarrix::exp_detail::quick_path, quarrix::exp_bounds::quick_allowance, false},
-    {"quick path with FMA", quarrix::exp_detail::quick_path_fma, quarrix::exp_bounds::quick_fma_allowance, true},
+    {"quick path without FMA", quarrix::exp_detail::quick_path, quarrix::exp_bounds::quick_allowance,
+     quarrix::exp_bounds::quick_allowance / 2, false},
+    {"quick path with FMA", quarrix::exp_detail::quick_path_fma, quarrix::exp_bounds::quick_fma_allowance,
+     0.99 * (quarrix::exp_bounds::quick_fma_allowance - std::exp2(quarrix::exp_bounds::quick_fma_log2) -
+             std::exp2(-62.52)),
+     true},
     {"double-double path", quarrix::exp_detail::double_double_path, quarrix::exp_bounds::double_double_allowance,
-     false},
+     quarrix::exp_bounds::double_double_allowance / 2, false},
 };
 
 // Every path certifies only correct values, refuses the arguments within
-// half its allowance of a rounding boundary and certifies those beyond
-// twice it; the precise path and the whole function are right for all.
+// its refusal distance of a rounding boundary and certifies those beyond
+// twice its allowance; the precise path and the whole function are right for all.
 TEST(ExpHardCases, RoundingTestsRouteNearBoundaryCasesOn) {
     Reference reference;
     std::vector<double> cases = boundary_cases();
@@ -172,7 +181,7 @@ TEST(ExpHardCases, RoundingTestsRouteNearBoundaryCasesOn) {
             const double want = reference.exp(x);
             EXPECT_EQ(bits_of(correctly_rounded_exp(x)), bits_of(want)) << "x = " << hex(x);
             EXPECT_EQ(bits_of(quarrix::exp_detail::precise_path(x)), bits_of(want)) << "x = " << hex(x);
-            if (distance < path.allowance / 2) {
+            if (distance < path.refuses_within) {
                 EXPECT_FALSE(certified) << path.name << ": x = " << hex(x) << " lies " << distance << " from a midpoint";
             }
             if (distance > path.allowance * 2) {
@@ -193,7 +202,7 @@ TEST(ExpHardCases, RoundingTestsRouteNearBoundaryCasesOn) {
 
 // The quick paths' sums hi + lo against e^x, relative to the table value
 // as the allowance is: the largest error seen must stay below the proven
-// bound (exp_bounds: 2^-60.3 without FMA, 2^-69.5 with), which the
+// bound (exp_bounds: 2^-60.3 without FMA, 2^-62.2 with), which the
 // allowance exceeds.
 TEST(ExpQuickPaths, ErrorStaysBelowTheBound) {
     struct Row {
@@ -226,7 +235,8 @@ TEST(ExpQuickPaths, ErrorStaysBelowTheBound) {
             mpfr_add_d(sum, sum, q.lo, MPFR_RNDN);
             mpfr_sub(sum, sum, exact, MPFR_RNDN);
             // relative to the table value, which q.error is a multiple of
-            const double table_value = q.error / (row.needs_fma ? 0x1p-68 : 0x1.8p-60);
+            const double table_value =
+                q.error / (row.needs_fma ? quarrix::exp_bounds::quick_fma_allowance : quarrix::exp_bounds::quick_allowance);
             const double relative = std::fabs(mpfr_get_d(sum, MPFR_RNDN)) / table_value;
             worst = std::fmax(worst, relative);
         }
