@@ -389,7 +389,7 @@ std::string name_of(const char* format, const char* variant, int a, int b = -1) 
     return text;
 }
 
-constexpr int rout12_sizes[] = {1, 3, 10, 101};
+constexpr int rout12_sizes[] = {1, 2, 3, 4, 5, 7, 8, 10, 101};
 constexpr int orders[] = {0, 1, 2, 5, 10, 15, 20};
 
 double smallest(const std::vector<double>& values) {

@@ -51,17 +51,23 @@ argument_range range_of(vec<Lanes> Z) {
 }
 
 // P[i] = zero_order_coefficient(PLACEMENT, A[i], B[i], C[i], X) for
-// i = 0 .. Lanes - 1 (the caller passes the block's first elements).
+// i = 0 .. USED - 1 (the caller passes the block's first elements).  A
+// block of fewer components than lanes is padded with copies of its last
+// one: a copy falls in that component's range, so the block takes the lane
+// path exactly when its components alone would.  P has room for all Lanes
+// values: the copies' results land beyond the components' and are left
+// there (one wide store, which the products' narrow loads read at once;
+// copying only the first lanes out would stall them).  A block of mixed
+// ranges computes its components one at a time.
 template <int Lanes>
-void coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C, double X,
-                       double* P) {
-    const vec<Lanes> b = load<Lanes>(B);
+[[gnu::always_inline]] inline void coefficient_block_of(sqrt2pi_placement placement, vec<Lanes> a, vec<Lanes> b, vec<Lanes> c, const double* A,
+                          const double* B, const double* C, double X, double* P, int used) {
     const vec<Lanes> S0 = (b * b) * X;
-    const vec<Lanes> SQC = square_root<Lanes>(load<Lanes>(C));
-    const vec<Lanes> Z = ((square_root<Lanes>(load<Lanes>(A)) * 4.0) * SQC) / S0;
+    const vec<Lanes> SQC = square_root<Lanes>(c);
+    const vec<Lanes> Z = ((square_root<Lanes>(a) * 4.0) * SQC) / S0;
     const argument_range range = range_of<Lanes>(Z);
     if (range == argument_range::mixed) {
-        for (int lane = 0; lane < Lanes; ++lane) {
+        for (int lane = 0; lane < used; ++lane) {
             P[lane] = generic::zero_order_coefficient(placement, A[lane], B[lane], C[lane], X);
         }
         return;
@@ -80,9 +86,25 @@ void coefficient_block(sqrt2pi_placement placement, const double* A, const doubl
     }
 }
 
-// P[i] for i = 0 .. N - 1, N <= 101: whole blocks in lanes, then blocks
-// of four and of two where they fit, and the last one by the scalar
-// coefficient.
+template <int Lanes>
+void coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C, double X,
+                       double* P) {
+    coefficient_block_of<Lanes>(placement, load<Lanes>(A), load<Lanes>(B), load<Lanes>(C), A, B, C, X, P, Lanes);
+}
+
+template <int Lanes>
+void padded_coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C,
+                              double X, double* P, int used) {
+    coefficient_block_of<Lanes>(placement, load_padded<Lanes>(A, used), load_padded<Lanes>(B, used),
+                                load_padded<Lanes>(C, used), A, B, C, X, P, used);
+}
+
+// P[i] for i = 0 .. N - 1, N <= 101: whole blocks in lanes, then what is
+// left (up to Lanes - 1 components) in the narrowest block that holds it,
+// padded; a single one left over takes the scalar coefficient.  P has
+// room for coefficient_room values.
+inline constexpr int coefficient_room = max_components + most_lanes;
+
 template <int Lanes>
 void zero_order_coefficients(sqrt2pi_placement placement, std::int32_t N, const double* A, const double* B,
                              const double* C, double X, double* P) {
@@ -90,20 +112,19 @@ void zero_order_coefficients(sqrt2pi_placement placement, std::int32_t N, const 
     for (; i + Lanes <= N; i += Lanes) {
         coefficient_block<Lanes>(placement, A + i, B + i, C + i, X, P + i);
     }
-    if constexpr (Lanes > 4) {
-        if (i + 4 <= N) {
-            coefficient_block<4>(placement, A + i, B + i, C + i, X, P + i);
-            i += 4;
-        }
-    }
-    if constexpr (Lanes > 2) {
-        if (i + 2 <= N) {
-            coefficient_block<2>(placement, A + i, B + i, C + i, X, P + i);
-            i += 2;
-        }
-    }
-    for (; i < N; ++i) {
+    const std::int32_t left = N - i;  // below Lanes
+    if (left == 1) {
         P[i] = generic::zero_order_coefficient(placement, A[i], B[i], C[i], X);
+    } else if (left == 2) {
+        coefficient_block<2>(placement, A + i, B + i, C + i, X, P + i);
+    } else if constexpr (Lanes >= 4) {
+        if (left == 3) {
+            padded_coefficient_block<4>(placement, A + i, B + i, C + i, X, P + i, left);
+        } else if (left == 4) {
+            coefficient_block<4>(placement, A + i, B + i, C + i, X, P + i);
+        } else if (left > 4) {
+            padded_coefficient_block<Lanes>(placement, A + i, B + i, C + i, X, P + i, left);
+        }
     }
 }
 
@@ -113,7 +134,7 @@ double product_of_coefficients(std::int32_t N, const double* A, const double* B,
     if (N < 2) {
         return generic::product_of_coefficients(N, A, B, C, X);  // no whole block: no table either
     }
-    double P[max_components];
+    alignas(64) double P[coefficient_room];
     zero_order_coefficients<Lanes>(sqrt2pi_placement::after_product, N, A, B, C, X, P);
     double PROD = 1;
     for (std::int32_t I = 1; I <= N; ++I) {
@@ -126,7 +147,7 @@ double product_of_coefficients(std::int32_t N, const double* A, const double* B,
 template <int Lanes>
 double product_of_others(std::int32_t N, const double* A, const double* B, const double* C, double X,
                          std::int32_t K1, std::int32_t K2) {
-    double P0[max_components];
+    alignas(64) double P0[coefficient_room];
     zero_order_coefficients<Lanes>(sqrt2pi_placement::in_scaled_value, N, A, B, C, X, P0);
     double PROD = 1;
     for (std::int32_t I = 1; I <= N; ++I) {

@@ -69,6 +69,26 @@ inline void store(double* p, vec<Lanes> v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// The first COUNT (1 <= COUNT <= Lanes) values at P, the lanes beyond
+// them copies of P[COUNT - 1], read without touching P[COUNT] and beyond:
+// a masked load merged into a broadcast, in registers (narrow stores read
+// back by one wide load would stall the load: no store forwarding).
+template <int Lanes>
+inline vec<Lanes> load_padded(const double* p, int count) {
+    if (count == Lanes) {
+        return load<Lanes>(p);
+    }
+    if constexpr (Lanes == 8) {
+        return _mm512_mask_loadu_pd(_mm512_set1_pd(p[count - 1]), static_cast<__mmask8>((1u << count) - 1), p);
+    } else if constexpr (Lanes == 4) {
+        const __m256i first = _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
+        return _mm256_blendv_pd(_mm256_set1_pd(p[count - 1]), _mm256_maskload_pd(p, first),
+                                _mm256_castsi256_pd(first));
+    } else {
+        return _mm_set1_pd(p[0]);
+    }
+}
+
 // X in every lane, as it is (one VBROADCASTSD; a sum with a zero vector
 // would cost an addition and turn -0 into +0).
 template <int Lanes>

@@ -161,7 +161,7 @@ long check_dll_rout12() {
     long compared = 0;
     for (long i = 0; i < 20000; ++i) {
         Call c = random_call(source, 0);
-        c.N = source.integer(0, 101);
+        c.N = i % 3 == 0 ? source.integer(1, 9) : source.integer(0, 101);  // the padded blocks often
         if (i % 2 == 0 && c.X > 0.0 && c.X < 10.0) {
             fill_one_range(source, c);
         }
