@@ -134,7 +134,7 @@ double product_of_coefficients(std::int32_t N, const double* A, const double* B,
     if (N < 2) {
         return generic::product_of_coefficients(N, A, B, C, X);  // no whole block: no table either
     }
-    alignas(64) double P[coefficient_room];
+    double P[coefficient_room];
     zero_order_coefficients<Lanes>(sqrt2pi_placement::after_product, N, A, B, C, X, P);
     double PROD = 1;
     for (std::int32_t I = 1; I <= N; ++I) {
@@ -147,7 +147,7 @@ double product_of_coefficients(std::int32_t N, const double* A, const double* B,
 template <int Lanes>
 double product_of_others(std::int32_t N, const double* A, const double* B, const double* C, double X,
                          std::int32_t K1, std::int32_t K2) {
-    alignas(64) double P0[coefficient_room];
+    double P0[coefficient_room];
     zero_order_coefficients<Lanes>(sqrt2pi_placement::in_scaled_value, N, A, B, C, X, P0);
     double PROD = 1;
     for (std::int32_t I = 1; I <= N; ++I) {
