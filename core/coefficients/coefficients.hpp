@@ -35,6 +35,11 @@ inline void GAUSSP0(const double& A, const double& B, const double& C, const dou
     zero_order_coefficient_binary64(sqrt2pi_placement::after_product, A, B, C, X, RES);
 }
 
+// How many components' coefficients one coefficient stream takes (the
+// variants' coefficient_stream): the entries of many evaluations, side by
+// side, in pieces of at most this many.
+inline constexpr std::int32_t coefficient_stream_capacity = 256;
+
 // The Bessel argument of a component, ((sqrt(A) 4) sqrt(C)) / ((B B) X),
 // from SQA = sqrt(A), SQC = sqrt(C) and S0 = (B B) X.  Both kernels form it
 // with the same bits: a product does not depend on the order of its two

@@ -59,9 +59,27 @@ argument_range range_of(vec<Lanes> Z) {
 // there (one wide store, which the products' narrow loads read at once;
 // copying only the first lanes out would stall them).  A block of mixed
 // ranges computes its components one at a time.
+// The coefficients of a block whose arguments all lie in RANGE (not
+// mixed), from its SQC = sqrt(C), S0 = (B B) X and Z.
 template <int Lanes>
-[[gnu::always_inline]] inline void coefficient_block_of(sqrt2pi_placement placement, vec<Lanes> a, vec<Lanes> b, vec<Lanes> c, const double* A,
-                          const double* B, const double* C, double X, double* P, int used) {
+[[gnu::always_inline]] inline vec<Lanes> coefficients_in_range(sqrt2pi_placement placement, argument_range range,
+                                                              vec<Lanes> Z, vec<Lanes> SQC, vec<Lanes> S0) {
+    const double ROOT2PI = generic::root_two_pi_binary64;
+    const vec<Lanes> ROOTS0 = square_root<Lanes>(S0);
+    if (range == argument_range::expansion) {
+        return ((SQC * scaled_bessel_one_expansion<Lanes>(Z)) * 2.0) / ROOTS0;
+    }
+    const vec<Lanes> V = modified_bessel_one<Lanes>(exp_detail::quick_constants(), Z, range == argument_range::small);
+    if (placement == sqrt2pi_placement::after_product) {
+        return (ROOT2PI * ((SQC * V) * 2.0)) / ROOTS0;
+    }
+    return ((SQC * (ROOT2PI * V)) * 2.0) / ROOTS0;
+}
+
+template <int Lanes>
+[[gnu::always_inline]] inline void coefficient_block_of(sqrt2pi_placement placement, vec<Lanes> a, vec<Lanes> b,
+                                                        vec<Lanes> c, const double* A, const double* B,
+                                                        const double* C, double X, double* P, int used) {
     const vec<Lanes> S0 = (b * b) * X;
     const vec<Lanes> SQC = square_root<Lanes>(c);
     const vec<Lanes> Z = ((square_root<Lanes>(a) * 4.0) * SQC) / S0;
@@ -72,18 +90,7 @@ template <int Lanes>
         }
         return;
     }
-    const double ROOT2PI = generic::root_two_pi_binary64;
-    const vec<Lanes> ROOTS0 = square_root<Lanes>(S0);
-    if (range == argument_range::expansion) {
-        store<Lanes>(P, ((SQC * scaled_bessel_one_expansion<Lanes>(Z)) * 2.0) / ROOTS0);
-        return;
-    }
-    const vec<Lanes> V = modified_bessel_one<Lanes>(exp_detail::quick_constants(), Z, range == argument_range::small);
-    if (placement == sqrt2pi_placement::after_product) {
-        store<Lanes>(P, (ROOT2PI * ((SQC * V) * 2.0)) / ROOTS0);
-    } else {
-        store<Lanes>(P, ((SQC * (ROOT2PI * V)) * 2.0) / ROOTS0);
-    }
+    store<Lanes>(P, coefficients_in_range<Lanes>(placement, range, Z, SQC, S0));
 }
 
 template <int Lanes>
@@ -156,6 +163,81 @@ double product_of_others(std::int32_t N, const double* A, const double* B, const
         }
     }
     return PROD;
+}
+
+// ---------------------------------------------------- many evaluations
+
+// The range of one argument, as range_of classes a block's.
+inline argument_range range_of_one(double z) {
+    if (z >= 0.0 && z < generic::seam) {
+        return argument_range::small;
+    }
+    if (z >= generic::seam && z <= generic::asymptotic_switch) {
+        return argument_range::medium;
+    }
+    return z > generic::asymptotic_switch && z - z == 0.0 ? argument_range::expansion : argument_range::mixed;
+}
+
+// The arguments of one range, gathered in the order they came, with where
+// each came from.
+struct range_queue {
+    double Z[coefficient_stream_capacity + most_lanes];
+    double SQC[coefficient_stream_capacity + most_lanes];
+    double S0[coefficient_stream_capacity + most_lanes];
+    std::int32_t from[coefficient_stream_capacity];
+    std::int32_t count;
+};
+
+// P[k] = zero_order_coefficient(after_product, A[k], B[k], C[k], X[k]) for
+// k < COUNT <= coefficient_stream_capacity, entries of any number of
+// evaluations side by side.  First S0, SQC and Z of all of them in lanes
+// (each lane's own X), then each entry queued by the range of its Z, and
+// every queue's coefficients in whole lanes (its tail padded as a block's),
+// so that entries of mixed ranges still share blocks; special arguments
+// take the scalar coefficient.  Every value gets the operations of the
+// single coefficient in their order, and so its bits.
+template <int Lanes>
+void coefficient_stream(std::int32_t count, const double* A, const double* B, const double* C, const double* X,
+                        double* P) {
+    range_queue queues[3];  // small, medium, expansion
+    for (range_queue& q : queues) {
+        q.count = 0;
+    }
+    for (std::int32_t k = 0; k < count; k += Lanes) {
+        const int used = count - k < Lanes ? static_cast<int>(count - k) : Lanes;
+        const vec<Lanes> b = load_padded<Lanes>(B + k, used);
+        const vec<Lanes> S0 = (b * b) * load_padded<Lanes>(X + k, used);
+        const vec<Lanes> SQC = square_root<Lanes>(load_padded<Lanes>(C + k, used));
+        const vec<Lanes> Z = ((square_root<Lanes>(load_padded<Lanes>(A + k, used)) * 4.0) * SQC) / S0;
+        for (int lane = 0; lane < used; ++lane) {
+            const argument_range range = range_of_one(lane_of<Lanes>(Z, lane));
+            if (range == argument_range::mixed) {
+                P[k + lane] = generic::zero_order_coefficient(sqrt2pi_placement::after_product, A[k + lane],
+                                                              B[k + lane], C[k + lane], X[k + lane]);
+                continue;
+            }
+            range_queue& q = queues[static_cast<int>(range)];
+            q.Z[q.count] = lane_of<Lanes>(Z, lane);
+            q.SQC[q.count] = lane_of<Lanes>(SQC, lane);
+            q.S0[q.count] = lane_of<Lanes>(S0, lane);
+            q.from[q.count] = k + lane;
+            ++q.count;
+        }
+    }
+    for (int range = 0; range < 3; ++range) {
+        const range_queue& q = queues[range];
+        for (std::int32_t k = 0; k < q.count; k += Lanes) {
+            const int used = q.count - k < Lanes ? static_cast<int>(q.count - k) : Lanes;
+            double values[Lanes];
+            store<Lanes>(values, coefficients_in_range<Lanes>(
+                                     sqrt2pi_placement::after_product, static_cast<argument_range>(range),
+                                     load_padded<Lanes>(q.Z + k, used), load_padded<Lanes>(q.SQC + k, used),
+                                     load_padded<Lanes>(q.S0 + k, used)));
+            for (int lane = 0; lane < used; ++lane) {
+                P[q.from[k + lane]] = values[lane];
+            }
+        }
+    }
 }
 
 }  // namespace QUARRIX_LANES_ISA

@@ -35,6 +35,15 @@ double product_of_others_avx2(std::int32_t N, const double* A, const double* B, 
 double product_of_others_avx512(std::int32_t N, const double* A, const double* B, const double* C, double X,
                                 std::int32_t K1, std::int32_t K2);
 
+// DLL_ROUT12's coefficients of many components, each with its own X
+// (core/coefficients/coefficients_lanes.hpp).
+void coefficient_stream_sse2(std::int32_t count, const double* A, const double* B, const double* C, const double* X,
+                             double* P);
+void coefficient_stream_avx2(std::int32_t count, const double* A, const double* B, const double* C, const double* X,
+                             double* P);
+void coefficient_stream_avx512(std::int32_t count, const double* A, const double* B, const double* C,
+                               const double* X, double* P);
+
 // Q[i] = A[i] / B for eight values by the AVX-512 fused quotient
 // (core/simd/fused_quotient.hpp), for its test; x86 with AVX-512 only.
 void fused_quotients_avx512(const double* A, double B, double* Q);

@@ -28,16 +28,24 @@ double product_of_others_scalar(std::int32_t N, const double* A, const double* B
     return generic::product_of_others(N, A, B, C, X, K1, K2);
 }
 
+void coefficient_stream_scalar(std::int32_t count, const double* A, const double* B, const double* C,
+                               const double* X, double* P) {
+    for (std::int32_t k = 0; k < count; ++k) {
+        P[k] = generic::zero_order_coefficient(sqrt2pi_placement::after_product, A[k], B[k], C[k], X[k]);
+    }
+}
+
 constexpr variant_entry table[] = {
     {series_variant::scalar_tables, "scalar", 1, 0, series_coefficients_scalar, series_coefficient_pairs_scalar,
-     product_of_coefficients_scalar, product_of_others_scalar},
+     product_of_coefficients_scalar, product_of_others_scalar, coefficient_stream_scalar},
     {series_variant::sse2_lanes, "sse2", 2, 0, series_coefficients_sse2, series_coefficient_pairs_sse2,
-     product_of_coefficients_sse2, product_of_others_sse2},
+     product_of_coefficients_sse2, product_of_others_sse2, coefficient_stream_sse2},
 #if defined(__x86_64__) || defined(__i386__)
     {series_variant::avx2_lanes, "avx2", 4, feature_avx2, series_coefficients_avx2, series_coefficient_pairs_avx2,
-     product_of_coefficients_avx2, product_of_others_avx2},
+     product_of_coefficients_avx2, product_of_others_avx2, coefficient_stream_avx2},
     {series_variant::avx512_lanes, "avx512", 8, feature_avx512, series_coefficients_avx512,
-     series_coefficient_pairs_avx512, product_of_coefficients_avx512, product_of_others_avx512},
+     series_coefficient_pairs_avx512, product_of_coefficients_avx512, product_of_others_avx512,
+     coefficient_stream_avx512},
 #endif
 };
 

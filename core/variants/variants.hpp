@@ -41,6 +41,10 @@ struct variant_entry {
     // DLL_ROUT's phases 1 and 2: the product of every P0 but K1's and K2's.
     double (*product_of_others)(std::int32_t N, const double* A, const double* B, const double* C, double X,
                                 std::int32_t K1, std::int32_t K2);
+    // DLL_ROUT12's coefficients of COUNT <= coefficient_stream_capacity
+    // components, each with its own X: P[k] = P(A[k], B[k], C[k], X[k]).
+    void (*coefficient_stream)(std::int32_t count, const double* A, const double* B, const double* C,
+                               const double* X, double* P);
 };
 
 // Every variant of this build, narrowest first.

@@ -41,6 +41,19 @@ QUARRIX_BATCH_API void quarrix_rout_many(DLL_ROUT_FN routine, int64_t count, con
                                          const double* x, int64_t x_stride, int32_t m, int32_t k1, int32_t k2,
                                          double* res, int64_t res_stride);
 
+/* DLL_ROUT12 for the same evaluations without calling a routine: this
+ * library holds the arithmetic of the Quarrix1_2 built with it, and
+ * evaluates the components of many evaluations side by side in vector
+ * lanes, grouped by the range of their Bessel evaluation, so that sets of
+ * one component or of mixed ranges still fill whole lanes.  Each result
+ * has the bits of the single call to that Quarrix1_2; an N above 101 is
+ * reported and its RES left unwritten, as there.  The whole call runs in
+ * the default floating-point environment and gives the caller's back.  It
+ * needs about 40 KB of stack and allocates nothing. */
+QUARRIX_BATCH_API void quarrix_rout12_many_in_lanes(int64_t count, const int32_t* n, int64_t n_stride,
+                                                    const double* sets, int64_t set_stride, const double* x,
+                                                    int64_t x_stride, double* res, int64_t res_stride);
+
 #ifdef __cplusplus
 }
 #endif

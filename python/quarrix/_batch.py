@@ -332,8 +332,26 @@ def _batch_library(routine_library: Library):
             dll.quarrix_rout_many.argtypes = [p, i64, p, i64, p, i64, p, i64, p, i64, ctypes.c_int32,
                                               ctypes.c_int32, ctypes.c_int32, p, i64]
             dll.quarrix_rout12_many.restype = dll.quarrix_rout_many.restype = None
+            if hasattr(dll, "quarrix_rout12_many_in_lanes"):
+                dll.quarrix_rout12_many_in_lanes.argtypes = [i64, p, i64, p, i64, p, i64, p, i64]
+                dll.quarrix_rout12_many_in_lanes.restype = None
         _batch_libraries[path] = dll
     return _batch_libraries[path]
+
+
+def _rout12_in_lanes(batch, routine_library: Library):
+    """Quarrix_batch's own DLL_ROUT12 in lanes, where it can stand for the
+    routine: the batch library lies beside the Quarrix1_2 it was built with
+    (a routine library elsewhere may be another build, whose bits the
+    batch's arithmetic does not promise)."""
+    if batch is None or not hasattr(batch, "quarrix_rout12_many_in_lanes"):
+        return None
+    folder = os.path.dirname(os.path.abspath(routine_library.path))
+    if not os.path.exists(os.path.join(folder, file_name("Quarrix_batch"))):
+        return None
+    if not os.path.basename(routine_library.path).startswith(file_name("Quarrix1_2")):
+        return None  # the name, or the name with its version after it
+    return batch.quarrix_rout12_many_in_lanes
 
 
 # The worker threads of every batch, kept across calls (starting a pool
@@ -431,9 +449,15 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
     flat_res = work.reshape(-1)
     routine_library = library_for(library, "DLL_ROUT12")
     batch = _batch_library(routine_library)
+    in_lanes = _rout12_in_lanes(batch, routine_library)
     routine = routine_library.address_routine
 
     def run_block(first: int, end: int) -> None:
+        if in_lanes is not None:
+            in_lanes(end - first, _address(sizes, first, size_stride, 4), size_stride,
+                     _address(values, first, set_stride), set_stride, _address(xv, first, x_stride), x_stride,
+                     _address(flat_res, first, 1), 1)
+            return
         if batch is not None:
             batch.quarrix_rout12_many(ctypes.cast(routine, ctypes.c_void_p), end - first,
                                       _address(sizes, first, size_stride, 4), size_stride,

@@ -6,7 +6,9 @@
 //     (scalar tables, SSE2, AVX2 and AVX-512 lanes) and as dispatched, against
 //     dll_rout_literal, over seeded random calls with M up to 20 (both
 //     Bessel paths, Z exactly 10, special values);
-//   - DLL_ROUT12 in lanes against the scalar product (both exponentials);
+//   - DLL_ROUT12 in lanes against the scalar product (both exponentials),
+//     and the coefficient streams of many evaluations against the scalar
+//     coefficient;
 //   - the exponential with and without FMA against each other and against
 //     known correctly rounded values (the MPFR sweep runs in exp_test).
 //
@@ -22,7 +24,9 @@
 #include <random>
 #include <vector>
 
+#include "core/coefficients/coefficients.hpp"
 #include "core/variants/cpu_features.hpp"
+#include "core/variants/variants.hpp"
 #include "core/convolution/dll_rout.hpp"
 #include "core/exp/exp.hpp"
 #include "support/series_variants.hpp"
@@ -187,6 +191,51 @@ long check_dll_rout12() {
     return compared;
 }
 
+// The coefficients of many evaluations' components side by side, each with
+// its own X, against the scalar coefficient (NaN for NaN): streams of every length up to
+// the capacity, their entries of mixed ranges (and special values), of one
+// range, or mostly of one with a few others between them.
+long check_coefficient_stream() {
+    const std::vector<Variant> variants = runnable_variants();
+    Source source(4711);
+    long compared = 0;
+    double A[quarrix::coefficient_stream_capacity], B[quarrix::coefficient_stream_capacity];
+    double C[quarrix::coefficient_stream_capacity], X[quarrix::coefficient_stream_capacity];
+    static constexpr double ranges[][2] = {{1e-3, 3.75}, {3.75, 10.0}, {10.0, 60.0}, {9.999, 10.001}};
+    for (long stream = 0; stream < 3000; ++stream) {
+        const std::int32_t count = stream < 300 ? static_cast<std::int32_t>(stream % 20)
+                                                : source.integer(1, quarrix::coefficient_stream_capacity);
+        const int kind = source.integer(0, 2);
+        const auto& range = ranges[source.integer(0, 3)];
+        for (std::int32_t k = 0; k < count; ++k) {
+            X[k] = source.maybe_special(source.uniform(0.2, 3.0));
+            if (kind == 0 || (kind == 2 && source.integer(0, 9) == 0)) {
+                fill_component(source, X[k], A[k], B[k], C[k]);
+            } else {
+                fill_component_in(source, X[k], range[0], range[1], A[k], B[k], C[k]);
+            }
+        }
+        double scalar[quarrix::coefficient_stream_capacity];
+        quarrix::variant_of(quarrix::series_variant::scalar_tables).coefficient_stream(count, A, B, C, X, scalar);
+        for (const Variant& v : variants) {
+            double lanes[quarrix::coefficient_stream_capacity];
+            quarrix::variant_of(v.variant).coefficient_stream(count, A, B, C, X, lanes);
+            for (std::int32_t k = 0; k < count; ++k) {
+                // A NaN's sign and payload follow the operand order the compiler
+                // chose; every product is written as the canonical NaN.
+                const bool both_nan = std::isnan(lanes[k]) && std::isnan(scalar[k]);
+                if (!both_nan && bits_of(lanes[k]) != bits_of(scalar[k])) {
+                    std::printf("coefficient stream %ld, entry %d of %d (A %a, B %a, C %a, X %a): ", stream, k,
+                                count, A[k], B[k], C[k], X[k]);
+                    report(v.name, lanes[k], scalar[k]);
+                }
+                ++compared;
+            }
+        }
+    }
+    return compared;
+}
+
 // Correctly rounded e^x for a few arguments (MPFR, 53 bits, to nearest).
 struct ExpRow {
     double x;
@@ -243,6 +292,8 @@ int main(int argc, char** argv) {
     std::printf("exponential: %ld arguments compared\n", exps);
     const long products = check_dll_rout12();
     std::printf("DLL_ROUT12 lanes against the scalar product: %ld calls compared\n", products);
+    const long streamed = check_coefficient_stream();
+    std::printf("coefficient streams in lanes against the scalar coefficient: %ld entries compared\n", streamed);
     const long results = check_dll_rout(calls);
     std::printf("DLL_ROUT variants against the literal evaluation: %ld results compared\n", results);
     std::printf("%d mismatches\n", failures);

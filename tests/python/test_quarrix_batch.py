@@ -285,3 +285,57 @@ def test_out_overlapping_the_inputs_gives_the_results_of_separate_arrays(librari
     expected = [quarrix.dll_rout12(BASE, v, library=libraries[0]) for v in xs.copy()]
     assert [bits(v) for v in quarrix.dll_rout12_many(BASE, xs, out=out, library=libraries[0])] == \
         [bits(v) for v in expected]
+
+
+def _in_lanes(libraries):
+    from quarrix._batch import _batch_library, _rout12_in_lanes
+
+    routine12, _ = libraries
+    in_lanes = _rout12_in_lanes(_batch_library(routine12), routine12)
+    assert in_lanes is not None, "Quarrix_batch beside Quarrix1_2 evaluates DLL_ROUT12 in lanes"
+    return in_lanes
+
+
+def test_rout12_in_lanes_has_the_single_calls_bits(libraries):
+    """quarrix_rout12_many_in_lanes against single DLL_ROUT12 calls: sets of
+    1 to 101 components whose Z fall below 3.75, between 3.75 and 10, above
+    10 and on the seams (mixed within a set and across sets), with special
+    values, N = 0 and N = 101 (so that pieces of 256 components break
+    between and across evaluations), and an N of 102, which is reported and
+    left unwritten, as the routine leaves it."""
+    rng = numpy.random.default_rng(5)
+    count = 600
+    sizes = rng.choice([0, 1, 1, 2, 3, 7, 10, 101], size=count).astype(numpy.int32)
+    sizes[17] = 102
+    sets = numpy.stack([rng.uniform(0.01, 40.0, (count, 102)), rng.uniform(0.2, 2.5, (count, 102)),
+                        rng.uniform(0.05, 3.0, (count, 102))], axis=-1)
+    sets[3, 0] = (25.0, 1.0, 1.0)  # Z = 10 at X = 2
+    sets[5, 0, 2] = numpy.inf
+    sets[6, 0, 1] = numpy.nan
+    sets[8, 0, 0] = -1.0
+    xs = rng.uniform(0.3, 3.0, count)
+    xs[3], xs[9] = 2.0, 0.0
+    res = numpy.full(count, -7.0)
+    in_lanes = _in_lanes(libraries)
+    in_lanes(count, sizes.ctypes.data, 1, sets.ctypes.data, 102 * 3, xs.ctypes.data, 1, res.ctypes.data, 1)
+    routine12 = libraries[0]
+    for i in range(count):
+        if sizes[i] > 101:
+            assert res[i] == -7.0
+            continue
+        want = quarrix.dll_rout12(sets[i, :sizes[i]].tolist(), float(xs[i]), library=routine12) if sizes[i] else 1.0
+        assert bits(res[i]) == bits(want), (i, sizes[i])
+
+
+def test_rout12_many_takes_the_lanes_with_one_set_or_one_x(libraries):
+    """Strides of 0 (one set and one N for all, or one X for all) and the
+    Python function over a grid: the single calls' bits."""
+    flat = numpy.array(BASE * 30, dtype=numpy.float64).ravel()
+    sizes = numpy.array([90], dtype=numpy.int32)
+    xs = numpy.linspace(0.4, 3.0, 40)
+    res = numpy.empty(40)
+    _in_lanes(libraries)(40, sizes.ctypes.data, 0, flat.ctypes.data, 0, xs.ctypes.data, 1, res.ctypes.data, 1)
+    expected = [quarrix.dll_rout12((BASE * 30)[:90], float(x), library=libraries[0]) for x in xs]
+    assert [bits(v) for v in res] == [bits(v) for v in expected]
+    got = quarrix.dll_rout12_many(BASE, xs, library=libraries[0])
+    assert [bits(v) for v in got] == [bits(quarrix.dll_rout12(BASE, float(x), library=libraries[0])) for x in xs]
