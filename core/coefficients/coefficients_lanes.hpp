@@ -167,15 +167,16 @@ double product_of_others(std::int32_t N, const double* A, const double* B, const
 
 // ---------------------------------------------------- many evaluations
 
-// The range of one argument, as range_of classes a block's.
-inline argument_range range_of_one(double z) {
-    if (z >= 0.0 && z < generic::seam) {
-        return argument_range::small;
-    }
-    if (z >= generic::seam && z <= generic::asymptotic_switch) {
-        return argument_range::medium;
-    }
-    return z > generic::asymptotic_switch && z - z == 0.0 ? argument_range::expansion : argument_range::mixed;
+// The range of one argument, as range_of classes a block's (mixed for a
+// special one), without a branch: the ranges of a stream's entries follow
+// no pattern a branch predictor could learn.
+inline int range_index_of(double z) {
+    const int small = z >= 0.0 && z < generic::seam;
+    const int medium = z >= generic::seam && z <= generic::asymptotic_switch;
+    const int expansion = z > generic::asymptotic_switch && z - z == 0.0;
+    static_assert(static_cast<int>(argument_range::small) == 0 && static_cast<int>(argument_range::medium) == 1 &&
+                  static_cast<int>(argument_range::expansion) == 2 && static_cast<int>(argument_range::mixed) == 3);
+    return 3 - 3 * small - 2 * medium - expansion;  // at most one holds
 }
 
 // The arguments of one range, gathered in the order they came, with where
@@ -199,7 +200,7 @@ struct range_queue {
 template <int Lanes>
 void coefficient_stream(std::int32_t count, const double* A, const double* B, const double* C, const double* X,
                         double* P) {
-    range_queue queues[3];  // small, medium, expansion
+    range_queue queues[4];  // small, medium, expansion, and the special arguments
     for (range_queue& q : queues) {
         q.count = 0;
     }
@@ -210,19 +211,18 @@ void coefficient_stream(std::int32_t count, const double* A, const double* B, co
         const vec<Lanes> SQC = square_root<Lanes>(load_padded<Lanes>(C + k, used));
         const vec<Lanes> Z = ((square_root<Lanes>(load_padded<Lanes>(A + k, used)) * 4.0) * SQC) / S0;
         for (int lane = 0; lane < used; ++lane) {
-            const argument_range range = range_of_one(lane_of<Lanes>(Z, lane));
-            if (range == argument_range::mixed) {
-                P[k + lane] = generic::zero_order_coefficient(sqrt2pi_placement::after_product, A[k + lane],
-                                                              B[k + lane], C[k + lane], X[k + lane]);
-                continue;
-            }
-            range_queue& q = queues[static_cast<int>(range)];
+            range_queue& q = queues[range_index_of(lane_of<Lanes>(Z, lane))];
             q.Z[q.count] = lane_of<Lanes>(Z, lane);
             q.SQC[q.count] = lane_of<Lanes>(SQC, lane);
             q.S0[q.count] = lane_of<Lanes>(S0, lane);
             q.from[q.count] = k + lane;
             ++q.count;
         }
+    }
+    const range_queue& special = queues[static_cast<int>(argument_range::mixed)];
+    for (std::int32_t k = 0; k < special.count; ++k) {
+        const std::int32_t e = special.from[k];
+        P[e] = generic::zero_order_coefficient(sqrt2pi_placement::after_product, A[e], B[e], C[e], X[e]);
     }
     for (int range = 0; range < 3; ++range) {
         const range_queue& q = queues[range];
