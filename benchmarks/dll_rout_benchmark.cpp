@@ -14,7 +14,9 @@
 //                    loads them;
 //   baseline         the same of another build, with
 //                    QUARRIX_BASELINE_LIBRARY_DIR (an earlier commit's
-//                    libraries, tools/build_commit_libraries.sh);
+//                    libraries, tools/build_commit_libraries.sh; with
+//                    QUARRIX_EXPORT_LIBRARY_DIR another build stands for
+//                    this one's, so that two builds made alike compare);
 //
 // and the division floors: the divisions that the stated order cannot
 // avoid at M = 20 (counted below), at the measured throughput of DIVSD,
@@ -407,7 +409,11 @@ benchmark::internal::Benchmark* register_benchmark(const char* name, Arguments&&
 // The exports of this build and, when given, of the baseline, for every N
 // of DLL_ROUT12 and DLL_ROUT at N = 3 for every order.
 void register_exports() {
-    std::vector<std::pair<std::string, Exports>> builds = {{"export", exports_in(QUARRIX_BUILD_LIBRARY_DIR)}};
+    // QUARRIX_EXPORT_LIBRARY_DIR stands for this build's libraries: two
+    // builds made alike (tools/build_commit_libraries.sh) then compare.
+    const char* exported = std::getenv("QUARRIX_EXPORT_LIBRARY_DIR");
+    std::vector<std::pair<std::string, Exports>> builds = {
+        {"export", exports_in(exported != nullptr ? exported : QUARRIX_BUILD_LIBRARY_DIR)}};
     if (const char* baseline = std::getenv("QUARRIX_BASELINE_LIBRARY_DIR")) {
         builds.push_back({"baseline", exports_in(baseline)});
     }

@@ -44,6 +44,17 @@
 // variant is chosen by the processor (core/variants/cpu_features.hpp); both return the
 // correctly rounded value, so the bits do not depend on the choice.
 //
+// Tight path (with FMA only).  The quick path's reduction to a
+// double-double r and its degree-6 polynomial, with the leading product
+// Th r split exactly, hi = fl(Th + Th r) and its rounding error recovered
+// by a second FMA, which leaves errors below 2^-69.5
+// (exp_bounds::tight_fma_log2; 2^-71.1 seen; the test allows 2^-68).  It
+// decides what the quick paths refuse, of those all but 0.004 % of
+// arguments at large, before the double-double path: the quick path
+// with FMA refuses about half the arguments that the lanes' quick path
+// without FMA refuses (both refuse near a midpoint), which would
+// otherwise all pay the double-double path.
+//
 // Double-double path.  e^r from its Taylor polynomial of degree 8 (truncation below r^9/9! < 2^-103), the
 // terms of degree 4 and up in binary64 (they are below 2^-42 and their
 // rounding adds at most about 2^-92), the lower terms from exact products
@@ -115,6 +126,7 @@ constexpr double_double one_sixth = {0x1.5555555555555p-3, 0x1.5555555555555p-57
 // Relative errors allowed by the rounding tests (exp_bounds, core/exp/exp.hpp).
 constexpr double quick_path_error = exp_bounds::quick_allowance;
 constexpr double quick_path_fma_error = exp_bounds::quick_fma_allowance;
+constexpr double tight_path_fma_error = exp_bounds::tight_fma_allowance;
 constexpr double double_double_path_error = exp_bounds::double_double_allowance;
 
 constexpr double rounding_shift = 0x1.8p52;  // adding it rounds to an integer
@@ -402,6 +414,39 @@ inline exp_detail::quick_sum quick_sum_without_fma(double x) {
     return {table_hi, table_lo + table_hi * expm1, table_hi * quick_path_error, n.scale};
 }
 
+// The tight path: the quick path's reduction and polynomial without FMA's
+// shortcuts, with the leading product Th r split exactly (its proof is in
+// the opening comment).  It decides the arguments the quick paths refuse
+// before the double-double path does, at a fifth of its cost.
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+inline double expm1_beyond_linear_fma(double_double r) {
+    const double x = r.hi;
+    const double square = x * x;
+    const double low = __builtin_fma(x, 1.0 / 6.0, 0.5);
+    const double high = __builtin_fma(square, 1.0 / 720.0, __builtin_fma(x, 1.0 / 120.0, 1.0 / 24.0));
+    return __builtin_fma(square, __builtin_fma(square, high, low), __builtin_fma(r.lo, x, r.lo));
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+inline exp_detail::quick_sum tight_sum_with_fma(double x) {
+    const reduction n = reduce(x);
+    const double_double r = quick_reduced_argument(x, n.k);
+    const double table_hi = exp2_j_256[n.j][0];
+    const double table_lo = exp2_j_256[n.j][1];
+    const double beyond = expm1_beyond_linear_fma(r);
+    // Th (1 + r.hi) = hi + its rounding error, both exact to 2^-106: Th - hi
+    // is exact (hi lies within a factor 2 of Th), and so is the FMA's sum
+    // before its one rounding.
+    const double hi = __builtin_fma(table_hi, r.hi, table_hi);
+    const double hi_error = __builtin_fma(table_hi, r.hi, table_hi - hi);
+    const double lo = hi_error + (table_lo + __builtin_fma(table_hi, beyond, table_lo * r.hi));
+    return {hi, lo, table_hi * tight_path_fma_error, n.scale};
+}
+
 // The quick path with fused multiply-adds (the proof of its bound is in
 // the opening comment).  x = k ln(2)/256 + r1 + rl: r1 = x - k nearest is
 // one exact FMA, rl = -k rest.  Then
@@ -455,6 +500,21 @@ __attribute__((target("fma")))
 #endif
 bool quick_path_fma(double x, double& result) {
     const quick_sum sum = quick_sum_with_fma(x);
+    return sum.scale >= -1021 && certified_result(sum.hi, sum.lo, sum.error, sum.scale, result);
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+quick_sum tight_path_fma_sum(double x) {
+    return tight_sum_with_fma(x);
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+bool tight_path_fma(double x, double& result) {
+    const quick_sum sum = tight_sum_with_fma(x);
     return sum.scale >= -1021 && certified_result(sum.hi, sum.lo, sum.error, sum.scale, result);
 }
 
@@ -524,6 +584,9 @@ namespace {
         return 0.0;  // e^-746 < 2^-1075, half the smallest subnormal
     }
     double result;
+    if (exp_uses_fma() && exp_detail::tight_path_fma(x, result)) {
+        return result;
+    }
     if (exp_detail::double_double_path(x, result)) {
         return result;
     }

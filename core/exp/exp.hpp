@@ -22,14 +22,16 @@ struct exp_bounds {
     static constexpr double quick_fma_log2 = -61.38;
     // 2^-60.85 with the rounding of the test's own sums lo +- E (2^-62.52)
     static constexpr double quick_fma_allowance = 0x1.8p-61;
+    static constexpr double tight_fma_log2 = -69.5;
+    static constexpr double tight_fma_allowance = 0x1p-68;
     static constexpr double double_double_log2 = -91.0;
     static constexpr double double_double_allowance = 0x1p-86;
 };
 
 namespace exp_detail {
 
-// The three paths of correctly_rounded_exp (core/exp/exp.cpp), for finite X in
-// [-746, 710].  The first three return false, leaving RESULT unset, when
+// The paths of correctly_rounded_exp (core/exp/exp.cpp), for finite X in
+// [-746, 710].  All but the precise one return false, leaving RESULT unset, when
 // their rounding test cannot certify the last bit or the result may be
 // subnormal; the next path then decides.
 
@@ -44,10 +46,15 @@ struct quick_sum {
 };
 quick_sum quick_path_sum(double x);
 quick_sum quick_path_fma_sum(double x);  // only where the processor has FMA
+quick_sum tight_path_fma_sum(double x);  // the same
 
 // The quick path without and with fused multiply-add.
 bool quick_path(double x, double& result);
 bool quick_path_fma(double x, double& result);  // only where the processor has FMA
+
+// The tight path with FMA, between the quick paths and the double-double
+// one (only where the processor has FMA).
+bool tight_path_fma(double x, double& result);
 
 // Table reduction and a double-double polynomial.
 bool double_double_path(double x, double& result);

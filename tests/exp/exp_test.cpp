@@ -154,6 +154,8 @@ const CertifyingPath certifying_paths[] = {
      0.99 * (quarrix::exp_bounds::quick_fma_allowance - std::exp2(quarrix::exp_bounds::quick_fma_log2) -
              std::exp2(-62.52)),
      true},
+    {"tight path with FMA", quarrix::exp_detail::tight_path_fma, quarrix::exp_bounds::tight_fma_allowance,
+     quarrix::exp_bounds::tight_fma_allowance / 2, true},
     {"double-double path", quarrix::exp_detail::double_double_path, quarrix::exp_bounds::double_double_allowance,
      quarrix::exp_bounds::double_double_allowance / 2, false},
 };
@@ -202,18 +204,25 @@ TEST(ExpHardCases, RoundingTestsRouteNearBoundaryCasesOn) {
 
 // The quick paths' sums hi + lo against e^x, relative to the table value
 // as the allowance is: the largest error seen must stay below the proven
-// bound (exp_bounds: 2^-60.3 without FMA, 2^-62.2 with), which the
+// bound (exp_bounds: 2^-60.3 without FMA, 2^-61.38 with, 2^-69.5 for the
+// tight path), which the
 // allowance exceeds.
 TEST(ExpQuickPaths, ErrorStaysBelowTheBound) {
     struct Row {
         const char* name;
         quarrix::exp_detail::quick_sum (*sum)(double);
         double bound;
+        double allowance;  // the sum's error is this times the table value
         bool needs_fma;
     };
+    using bounds = quarrix::exp_bounds;
     const Row rows[] = {
-        {"without FMA", quarrix::exp_detail::quick_path_sum, std::exp2(quarrix::exp_bounds::quick_log2), false},
-        {"with FMA", quarrix::exp_detail::quick_path_fma_sum, std::exp2(quarrix::exp_bounds::quick_fma_log2), true},
+        {"without FMA", quarrix::exp_detail::quick_path_sum, std::exp2(bounds::quick_log2), bounds::quick_allowance,
+         false},
+        {"with FMA", quarrix::exp_detail::quick_path_fma_sum, std::exp2(bounds::quick_fma_log2),
+         bounds::quick_fma_allowance, true},
+        {"tight, with FMA", quarrix::exp_detail::tight_path_fma_sum, std::exp2(bounds::tight_fma_log2),
+         bounds::tight_fma_allowance, true},
     };
     mpfr_t exact, sum;
     mpfr_init2(exact, 200);
@@ -235,8 +244,7 @@ TEST(ExpQuickPaths, ErrorStaysBelowTheBound) {
             mpfr_add_d(sum, sum, q.lo, MPFR_RNDN);
             mpfr_sub(sum, sum, exact, MPFR_RNDN);
             // relative to the table value, which q.error is a multiple of
-            const double table_value =
-                q.error / (row.needs_fma ? quarrix::exp_bounds::quick_fma_allowance : quarrix::exp_bounds::quick_allowance);
+            const double table_value = q.error / row.allowance;
             const double relative = std::fabs(mpfr_get_d(sum, MPFR_RNDN)) / table_value;
             worst = std::fmax(worst, relative);
         }
