@@ -621,6 +621,10 @@ inline double scaled_if_certified(const exp_detail::quick_sum& sum, double x) {
 
 namespace exp_detail {
 
+double exp_after_quick_refusal(double x) {
+    return exp_beyond_the_quick_path(x);
+}
+
 const quick_path_constants& quick_constants() {
     static constexpr quick_path_constants constants = {
         exp2_j_256, inv_ln2_256, ln2_256_part1, ln2_256_part2, ln2_256_part3, rounding_shift, quick_path_error,

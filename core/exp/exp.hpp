@@ -76,6 +76,12 @@ const quick_path_constants& quick_constants();
 double exp_without_fma(double x);
 double exp_with_fma(double x);  // only where the processor has FMA
 
+// e^x correctly rounded for an X a quick path refused: the paths after
+// the quick ones (the tight path where the processor has FMA).  Such an X
+// lies near a midpoint, where the quick path with FMA would mostly refuse
+// it again; the lanes' quick path sends its refusals here.
+double exp_after_quick_refusal(double x);
+
 // The precise path: 256-bit fixed-point arithmetic, exact to about 2^-245,
 // rounded once.  Only for finite X in [-746, 710].
 double precise_path(double x);

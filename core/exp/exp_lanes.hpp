@@ -2,8 +2,8 @@
 // core/exp/exp.cpp, step for step in every lane.  Its error bound is the scalar
 // quick path's (exp_bounds::quick_log2 in core/exp/exp.hpp): the same
 // operations, and a lane the rounding test refuses takes the correctly
-// rounded scalar exponential, so every lane returns the correctly rounded
-// e^x.
+// rounded scalar exponential's paths after its quick ones, so every lane
+// returns the correctly rounded e^x.
 #pragma once
 
 #include <cstring>
@@ -72,7 +72,7 @@ inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lan
     const int refused = lane_bits<Lanes>(upper != lower);
     for (int lane = 0; refused != 0 && lane < Lanes; ++lane) {
         if ((refused >> lane) & 1) {
-            const double value = correctly_rounded_exp(lane_of<Lanes>(x, lane));
+            const double value = exp_detail::exp_after_quick_refusal(lane_of<Lanes>(x, lane));
             std::memcpy(reinterpret_cast<char*>(&result) + sizeof(double) * lane, &value, sizeof value);
         }
     }
