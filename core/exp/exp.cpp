@@ -627,8 +627,8 @@ double exp_after_quick_refusal(double x) {
 
 const quick_path_constants& quick_constants() {
     static constexpr quick_path_constants constants = {
-        exp2_j_256, inv_ln2_256, ln2_256_part1, ln2_256_part2, ln2_256_part3, rounding_shift, quick_path_error,
-        quick_low, quick_high};
+        exp2_j_256,      inv_ln2_256,  ln2_256_part1, ln2_256_part2,      ln2_256_part3,       rounding_shift,
+        quick_path_error, quick_low,   quick_high,    ln2_256_nearest,    ln2_256_rest,        quick_path_fma_error};
     return constants;
 }
 

@@ -68,6 +68,9 @@ struct quick_path_constants {
     double rounding_shift;
     double error;  // relative error allowed, times the table value
     double low, high;  // arguments the quick path takes: low < x < high
+    // The quick path with FMA's reduction and allowance.
+    double ln2_256_nearest, ln2_256_rest;
+    double fma_error;
 };
 const quick_path_constants& quick_constants();
 

@@ -14,12 +14,57 @@
 namespace quarrix::lanes {
 inline namespace QUARRIX_LANES_ISA {
 
-// e^x in lanes, finite 0 <= x <= 10 (within the quick path's range): the
-// scalar quick path without FMA (exp.cpp) step for step, the table read by
-// a gather (AVX2, AVX-512) or lane by lane; a lane its rounding test refuses takes
-// the scalar exponential.
+// e^x in eight AVX-512 lanes, finite 0 <= x <= 10: the scalar quick path
+// with FMA (quick_sum_with_fma in exp.cpp) step for step, so its bound and
+// rounding test hold lane by lane; AVX-512 has the fused multiply-adds
+// that the narrower sets may lack.
+template <int Lanes>
+inline vec<Lanes> exponential_with_fma(const exp_detail::quick_path_constants& k, vec<Lanes> x) {
+    static_assert(Lanes == 8, "the FMA form runs in AVX-512 lanes only");
+    const vec<Lanes> shifted = _mm512_fmadd_pd(x, _mm512_set1_pd(k.inv_ln2_256), _mm512_set1_pd(k.rounding_shift));
+    const vec<Lanes> K = shifted - k.rounding_shift;
+    long long shift_bits;
+    std::memcpy(&shift_bits, &k.rounding_shift, sizeof shift_bits);
+    const mask<Lanes> index = bits_of<Lanes>(shifted) - shift_bits;
+    const mask<Lanes> j = index & 255;
+    const vec<Lanes> power = real_of<Lanes>(((index - j) << 44) + (1023LL << 52));
+    __m512i offsets;  // two doubles a row
+    const mask<Lanes> doubled = j + j;
+    std::memcpy(&offsets, &doubled, sizeof offsets);
+    const vec<Lanes> Th = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, offsets, &k.table[0][0], 8);
+    const vec<Lanes> Tl = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, offsets, &k.table[0][1], 8);
+    const vec<Lanes> r1 = _mm512_fnmadd_pd(K, _mm512_set1_pd(k.ln2_256_nearest), x);  // exact
+    const vec<Lanes> rl = K * -k.ln2_256_rest;
+    const vec<Lanes> square = r1 * r1;
+    const vec<Lanes> p = _mm512_fmadd_pd(square, _mm512_fmadd_pd(r1, _mm512_set1_pd(1.0 / 120.0), _mm512_set1_pd(1.0 / 24.0)),
+                                     _mm512_fmadd_pd(r1, _mm512_set1_pd(1.0 / 6.0), _mm512_set1_pd(0.5)));
+    const vec<Lanes> beyond_linear = _mm512_fmadd_pd(square, p, _mm512_fmadd_pd(rl, r1, rl));
+    const vec<Lanes> linear = _mm512_fmadd_pd(Th, r1, _mm512_fmadd_pd(Tl, r1, Tl));
+    const vec<Lanes> lo = _mm512_fmadd_pd(Th, beyond_linear, linear);
+    const vec<Lanes> error = Th * k.fma_error;
+    const vec<Lanes> upper = Th + (lo + error);
+    const vec<Lanes> lower = Th + (lo - error);
+    vec<Lanes> result = (Th + lo) * power;  // upper where the test certifies (exp.cpp)
+    const int refused = lane_bits<Lanes>(upper != lower);
+    for (int lane = 0; refused != 0 && lane < Lanes; ++lane) {
+        if ((refused >> lane) & 1) {
+            const double value = exp_detail::exp_after_quick_refusal(lane_of<Lanes>(x, lane));
+            std::memcpy(reinterpret_cast<char*>(&result) + sizeof(double) * lane, &value, sizeof value);
+        }
+    }
+    return result;
+}
+
+// e^x in lanes, finite 0 <= x <= 10 (within the quick path's range): with
+// eight lanes the quick path with FMA above, else the scalar quick path
+// without FMA (exp.cpp) step for step, the table read by a gather (AVX2)
+// or lane by lane; a lane its rounding test refuses takes the scalar
+// exponential's later paths.
 template <int Lanes>
 inline vec<Lanes> exponential(const exp_detail::quick_path_constants& k, vec<Lanes> x) {
+    if constexpr (Lanes == 8) {
+        return exponential_with_fma<Lanes>(k, x);
+    }
     const vec<Lanes> shifted = (x * k.inv_ln2_256) + k.rounding_shift;
     const vec<Lanes> K = shifted - k.rounding_shift;
     // shifted = shift + K exactly, so its bits are those of the shift plus K.

@@ -44,6 +44,10 @@ void coefficient_stream_avx2(std::int32_t count, const double* A, const double* 
 void coefficient_stream_avx512(std::int32_t count, const double* A, const double* B, const double* C,
                                const double* X, double* P);
 
+// E[i] = e^X[i] for eight values 0 <= X[i] <= 10 by the exponential in
+// AVX-512 lanes (core/exp/exp_lanes.hpp), for its test; x86 with AVX-512 only.
+void exponentials_avx512(const double* X, double* E);
+
 // Q[i] = A[i] / B for eight values by the AVX-512 fused quotient
 // (core/simd/fused_quotient.hpp), for its test; x86 with AVX-512 only.
 void fused_quotients_avx512(const double* A, double B, double* Q);

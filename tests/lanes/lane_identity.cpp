@@ -26,6 +26,7 @@
 
 #include "core/coefficients/coefficients.hpp"
 #include "core/variants/cpu_features.hpp"
+#include "core/variants/lane_functions.hpp"
 #include "core/variants/variants.hpp"
 #include "core/convolution/dll_rout.hpp"
 #include "core/exp/exp.hpp"
@@ -260,6 +261,28 @@ long check_exp() {
             report("exp without FMA of a known value", quarrix::exp_detail::exp_without_fma(row.x), 0.0);
         }
     }
+    const bool avx512 = (quarrix::supported_cpu_features() & quarrix::feature_avx512) != 0;
+    long compared_in_lanes = 0;
+    if (avx512) {
+        // The exponential in eight lanes (the quick path with FMA) over the
+        // Bessel arguments it serves, against the scalar one.
+        std::mt19937_64 lane_random(11);
+        std::uniform_real_distribution<double> bessel_argument(0.0, 10.0);
+        for (long block = 0; block < 250000; ++block) {
+            double x[8], e[8];
+            for (double& value : x) {
+                value = bessel_argument(lane_random);
+            }
+            quarrix::exponentials_avx512(x, e);
+            for (int lane = 0; lane < 8; ++lane) {
+                if (bits_of(e[lane]) != bits_of(quarrix::correctly_rounded_exp(x[lane]))) {
+                    std::printf("x = %a: ", x[lane]);
+                    report("exp in AVX-512 lanes against the scalar", e[lane], quarrix::correctly_rounded_exp(x[lane]));
+                }
+                ++compared_in_lanes;
+            }
+        }
+    }
     if (!fma) {
         std::printf("this processor has no FMA: the FMA exponential is not compared\n");
         return static_cast<long>(sizeof exp_rows / sizeof exp_rows[0]);
@@ -277,7 +300,7 @@ long check_exp() {
         }
         ++compared;
     }
-    return compared;
+    return compared + compared_in_lanes;
 }
 
 }  // namespace
