@@ -94,7 +94,7 @@ template <int Lanes>
 }
 
 template <int Lanes>
-void coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C, double X,
+[[gnu::always_inline]] inline void coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C, double X,
                        double* P) {
     coefficient_block_of<Lanes>(placement, load<Lanes>(A), load<Lanes>(B), load<Lanes>(C), A, B, C, X, P, Lanes);
 }
