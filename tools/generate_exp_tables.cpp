@@ -51,11 +51,16 @@ void print_exp2_table() {
     mpfr_clear(value);
 }
 
+// VALUE = ln(2)/256 to the working precision.
+void set_ln2_over_256(mpfr_t value) {
+    mpfr_const_log2(value, MPFR_RNDN);
+    mpfr_div_ui(value, value, 256, MPFR_RNDN);
+}
+
 void print_ln2_parts() {
     mpfr_t value;
     mpfr_init2(value, working_bits);
-    mpfr_const_log2(value, MPFR_RNDN);
-    mpfr_div_ui(value, value, 256, MPFR_RNDN);
+    set_ln2_over_256(value);
     const double part1 = take_bits(value, 32);
     const double part2 = take_bits(value, 32);
     const double part3 = take_double(value);
@@ -68,8 +73,7 @@ void print_ln2_parts() {
 
     // The split for a reduction by fused multiply-add: the double nearest
     // to ln(2)/256 and the double nearest to the rest.
-    mpfr_const_log2(value, MPFR_RNDN);
-    mpfr_div_ui(value, value, 256, MPFR_RNDN);
+    set_ln2_over_256(value);
     const double nearest = take_double(value);
     const double rest = take_double(value);
     std::printf("// ln(2)/256 = ln2_256_nearest + ln2_256_rest to about 2^-115 absolute:\n"
