@@ -49,7 +49,7 @@ QUARRIX_BATCH_API void quarrix_rout_many(DLL_ROUT_FN routine, int64_t count, con
  * has the bits of the single call to that Quarrix1_2; an N above 101 is
  * reported and its RES left unwritten, as there.  The whole call runs in
  * the default floating-point environment and gives the caller's back.  It
- * needs about 40 KB of stack and allocates nothing. */
+ * needs about 45 KB of stack and allocates nothing. */
 QUARRIX_BATCH_API void quarrix_rout12_many_in_lanes(int64_t count, const int32_t* n, int64_t n_stride,
                                                     const double* sets, int64_t set_stride, const double* x,
                                                     int64_t x_stride, double* res, int64_t res_stride);

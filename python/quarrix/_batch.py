@@ -3,8 +3,9 @@ arrays (or nested sequences) that broadcast against one another, the
 result in the broadcast shape (or in ``out=``), each entry with the bits of
 the single call.  The values are checked in one vectorised pass and the
 evaluations made by one native call per thread (the library Quarrix_batch,
-which calls the loaded routine for each evaluation); the interpreter's
-lock is released during it."""
+which calls the loaded routine for each evaluation, or for DLL_ROUT12
+beside its own Quarrix1_2 evaluates many in vector lanes); the
+interpreter's lock is released during it."""
 
 from __future__ import annotations
 
