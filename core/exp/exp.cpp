@@ -644,7 +644,16 @@ __attribute__((target("fma")))
 #endif
 double exp_with_fma(double x) {
     if (within_quick_range(x)) {
-        return scaled_if_certified(quick_sum_with_fma(x), x);
+        const quick_sum sum = quick_sum_with_fma(x);
+        const double upper = sum.hi + (sum.lo + sum.error);
+        const double lower = sum.hi + (sum.lo - sum.error);
+        if (upper == lower) {
+            // (hi + lo) 2^scale in one rounding: the scaling is exact and the
+            // result normal, so this is RN(hi + lo) 2^scale, which is upper
+            // 2^scale; hi 2^scale forms beside the sum, off its chain.
+            const double power = power_of_two(sum.scale);
+            return __builtin_fma(sum.lo, power, sum.hi * power);
+        }
     }
     return exp_beyond_the_quick_path(x);
 }
