@@ -14,7 +14,7 @@ extern "C" QUARRIX_EXPORT void QUARRIX_CALL DLL_ROUT12(const int32_t* N, const d
                                                        const double* C, const double* X, const void* SPARE,
                                                        double* RES) {
     static_cast<void>(SPARE);  // accepted, never dereferenced
-    const quarrix::dll::floating_point_scope scope;
+    const quarrix::dll::routine_floating_point_scope scope;
     if (quarrix::dll::dll_rout12_indexes_valid(*N)) {
         quarrix::dll_rout12_product(*N, A, B, C, *X, RES);
     }

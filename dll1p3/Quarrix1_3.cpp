@@ -14,7 +14,7 @@ extern "C" QUARRIX_EXPORT void QUARRIX_CALL DLL_ROUT(const int32_t* N, const dou
                                                      const double* C, const double* W, const double* X,
                                                      const int32_t* M, const int32_t* K1, const int32_t* K2,
                                                      double* RES) {
-    const quarrix::dll::floating_point_scope scope;
+    const quarrix::dll::routine_floating_point_scope scope;
     if (quarrix::dll::dll_rout_indexes_valid(*N, *M, *K1, *K2)) {
         quarrix::dll_rout_fast(*N, A, B, C, *W, *X, *M, *K1, *K2, RES);
     }

@@ -65,6 +65,11 @@ inline void write_mxcsr(std::uint32_t value) { asm volatile("ldmxcsr %0" : : "m"
 // conversions and moves that do are exact or round under RC, which this
 // sets to nearest.
 inline constexpr std::uint16_t default_x87_control = 0x037f;
+// The control bits that moves and exact conversions on the x87 unit depend
+// on: the exception masks (a load of a signalling NaN or a subnormal must
+// not trap) and the rounding control (64-bit integer conversions round
+// under it).  The precision control rounds only arithmetic.
+inline constexpr std::uint16_t x87_control_bits_of_moves = 0x0c3f;
 // The exception flags, the stack fault and the error summary (bits 0-7).
 inline constexpr std::uint16_t x87_flag_bits = 0x00ff;
 
@@ -101,9 +106,19 @@ inline void restore_x87_state(std::uint16_t control, std::uint16_t flags) {
 
 #endif
 
-class floating_point_scope {
+// What a library's code does on the x87 unit (32-bit x86): moves and exact
+// conversions only, as the routine libraries (tests/windows/
+// check_no_x87_arithmetic.sh checks their DLLs), or arithmetic too, as a
+// library that links a C runtime or Boost computing there.  Where it only
+// moves, the caller's x87 precision stays as it is: a host built by MSVC
+// (0x027f, 53 bits) then pays no control-word load, where the two that
+// change the word and change it back cost about 110 ns a call.
+enum class x87_work { moves_only, arithmetic };
+
+template <x87_work Work>
+class basic_floating_point_scope {
 public:
-    floating_point_scope() {
+    basic_floating_point_scope() {
 #if defined(QUARRIX_FP_X86)
         // A load that changes control bits waits for the pipeline: it is
         // made only when the caller's state is not the default.
@@ -114,7 +129,11 @@ public:
 #if defined(__i386__)
         caller_x87_control_ = read_x87_control();
         caller_x87_flags_ = static_cast<std::uint16_t>(read_x87_status() & x87_flag_bits);
-        write_x87_control(default_x87_control);
+        constexpr std::uint16_t used = Work == x87_work::moves_only ? x87_control_bits_of_moves : 0xffff;
+        x87_control_changed_ = (caller_x87_control_ & used) != (default_x87_control & used);
+        if (x87_control_changed_) {
+            write_x87_control(default_x87_control);
+        }
 #endif
 #else
         std::feholdexcept(&caller_environment_);  // saves, clears the flags, stops no trap
@@ -122,12 +141,12 @@ public:
 #endif
     }
 
-    ~floating_point_scope() {
+    ~basic_floating_point_scope() {
 #if defined(QUARRIX_FP_X86)
 #if defined(__i386__)
         if ((read_x87_status() & x87_flag_bits) != caller_x87_flags_) {
             restore_x87_state(caller_x87_control_, caller_x87_flags_);
-        } else {
+        } else if (x87_control_changed_) {
             write_x87_control(caller_x87_control_);
         }
 #endif
@@ -137,8 +156,8 @@ public:
 #endif
     }
 
-    floating_point_scope(const floating_point_scope&) = delete;
-    floating_point_scope& operator=(const floating_point_scope&) = delete;
+    basic_floating_point_scope(const basic_floating_point_scope&) = delete;
+    basic_floating_point_scope& operator=(const basic_floating_point_scope&) = delete;
 
 private:
 #if defined(QUARRIX_FP_X86)
@@ -146,10 +165,16 @@ private:
 #if defined(__i386__)
     std::uint16_t caller_x87_control_;
     std::uint16_t caller_x87_flags_;
+    bool x87_control_changed_;
 #endif
 #else
     std::fenv_t caller_environment_;
 #endif
 };
+
+// The routine libraries' exports, whose DLLs do no x87 arithmetic.
+using routine_floating_point_scope = basic_floating_point_scope<x87_work::moves_only>;
+// Every other library's: the whole x87 control word set and given back.
+using floating_point_scope = basic_floating_point_scope<x87_work::arithmetic>;
 
 }  // namespace quarrix::dll
