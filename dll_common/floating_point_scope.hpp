@@ -112,7 +112,9 @@ inline void restore_x87_state(std::uint16_t control, std::uint16_t flags) {
 // library that links a C runtime or Boost computing there.  Where it only
 // moves, the caller's x87 precision stays as it is: a host built by MSVC
 // (0x027f, 53 bits) then pays no control-word load, where the two that
-// change the word and change it back cost about 110 ns a call.
+// change the word and change it back cost about 100 ns a call
+// (floating_point_scope_benchmark: 50.1 ns for one that changes the
+// precision).
 enum class x87_work { moves_only, arithmetic };
 
 template <x87_work Work>

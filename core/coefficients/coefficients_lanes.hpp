@@ -32,33 +32,30 @@ inline namespace QUARRIX_LANES_ISA {
 
 enum class argument_range { small, medium, expansion, mixed };
 
-template <int Lanes>
-argument_range range_of(vec<Lanes> Z) {
-    int small = 0, medium = 0, expansion = 0;
-    for (int lane = 0; lane < Lanes; ++lane) {
-        const double z = lane_of<Lanes>(Z, lane);
-        small += z >= 0.0 && z < generic::seam;
-        medium += z >= generic::seam && z <= generic::asymptotic_switch;
-        expansion += z > generic::asymptotic_switch && z - z == 0.0;  // finite
-    }
-    if (small == Lanes) {
-        return argument_range::small;
-    }
-    if (medium == Lanes) {
-        return argument_range::medium;
-    }
-    return expansion == Lanes ? argument_range::expansion : argument_range::mixed;
+// The range of one argument, without a branch (the ranges of a stream's
+// entries follow no pattern a branch predictor could learn): mixed for a
+// special one (negative, infinite, NaN).
+inline int range_index_of(double z) {
+    const int small = z >= 0.0 && z < generic::seam;
+    const int medium = z >= generic::seam && z <= generic::asymptotic_switch;
+    const int expansion = z > generic::asymptotic_switch && z - z == 0.0;
+    static_assert(static_cast<int>(argument_range::small) == 0 && static_cast<int>(argument_range::medium) == 1 &&
+                  static_cast<int>(argument_range::expansion) == 2 && static_cast<int>(argument_range::mixed) == 3);
+    return 3 - 3 * small - 2 * medium - expansion;  // at most one holds
 }
 
-// P[i] = zero_order_coefficient(PLACEMENT, A[i], B[i], C[i], X) for
-// i = 0 .. USED - 1 (the caller passes the block's first elements).  A
-// block of fewer components than lanes is padded with copies of its last
-// one: a copy falls in that component's range, so the block takes the lane
-// path exactly when its components alone would.  P has room for all Lanes
-// values: the copies' results land beyond the components' and are left
-// there (one wide store, which the products' narrow loads read at once;
-// copying only the first lanes out would stall them).  A block of mixed
-// ranges computes its components one at a time.
+// The range every lane of Z lies in, or mixed.
+template <int Lanes>
+argument_range range_of(vec<Lanes> Z) {
+    const int first = range_index_of(lane_of<Lanes>(Z, 0));
+    for (int lane = 1; lane < Lanes; ++lane) {
+        if (range_index_of(lane_of<Lanes>(Z, lane)) != first) {
+            return argument_range::mixed;
+        }
+    }
+    return static_cast<argument_range>(first);
+}
+
 // The coefficients of a block whose arguments all lie in RANGE (not
 // mixed), from its SQC = sqrt(C), S0 = (B B) X and Z.
 template <int Lanes>
@@ -76,6 +73,15 @@ template <int Lanes>
     return ((SQC * (ROOT2PI * V)) * 2.0) / ROOTS0;
 }
 
+// P[i] = zero_order_coefficient(PLACEMENT, A[i], B[i], C[i], X) for
+// i = 0 .. USED - 1 (the caller passes the block's first elements, A, B
+// and C also as the lanes a, b, c).  A block of fewer components than
+// lanes is padded with copies of its last one: a copy falls in that component's range, so the block takes the lane
+// path exactly when its components alone would.  P has room for all Lanes
+// values: the copies' results land beyond the components' and are left
+// there (one wide store, which the products' narrow loads read at once;
+// copying only the first lanes out would stall them).  A block of mixed
+// ranges computes its components one at a time.
 template <int Lanes>
 [[gnu::always_inline]] inline void coefficient_block_of(sqrt2pi_placement placement, vec<Lanes> a, vec<Lanes> b,
                                                         vec<Lanes> c, const double* A, const double* B,
@@ -93,12 +99,15 @@ template <int Lanes>
     store<Lanes>(P, coefficients_in_range<Lanes>(placement, range, Z, SQC, S0));
 }
 
+// A whole block.  Inlined by force: with three callers GCC keeps it out of
+// the loop over the blocks, which costs whole blocks 5 to 15 %.
 template <int Lanes>
-[[gnu::always_inline]] inline void coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C, double X,
-                       double* P) {
+[[gnu::always_inline]] inline void coefficient_block(sqrt2pi_placement placement, const double* A, const double* B,
+                                                     const double* C, double X, double* P) {
     coefficient_block_of<Lanes>(placement, load<Lanes>(A), load<Lanes>(B), load<Lanes>(C), A, B, C, X, P, Lanes);
 }
 
+// USED < Lanes components, padded.
 template <int Lanes>
 void padded_coefficient_block(sqrt2pi_placement placement, const double* A, const double* B, const double* C,
                               double X, double* P, int used) {
@@ -166,18 +175,6 @@ double product_of_others(std::int32_t N, const double* A, const double* B, const
 }
 
 // ---------------------------------------------------- many evaluations
-
-// The range of one argument, as range_of classes a block's (mixed for a
-// special one), without a branch: the ranges of a stream's entries follow
-// no pattern a branch predictor could learn.
-inline int range_index_of(double z) {
-    const int small = z >= 0.0 && z < generic::seam;
-    const int medium = z >= generic::seam && z <= generic::asymptotic_switch;
-    const int expansion = z > generic::asymptotic_switch && z - z == 0.0;
-    static_assert(static_cast<int>(argument_range::small) == 0 && static_cast<int>(argument_range::medium) == 1 &&
-                  static_cast<int>(argument_range::expansion) == 2 && static_cast<int>(argument_range::mixed) == 3);
-    return 3 - 3 * small - 2 * medium - expansion;  // at most one holds
-}
 
 // The arguments of one range, gathered in the order they came, with where
 // each came from.

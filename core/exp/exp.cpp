@@ -33,7 +33,7 @@
 // 2^-53 |lo| <= 2^-62.53, |lo| <= 2^-9.527 Th), three units of 2^-53 in r1^2
 // and p on a term below 2^-21.05 (2^-71.5), the inner FMAs' (2^-73), and
 // below 2^-90 the rest (Tl rl, rl^2, the reduction's 2^-97 and the table's
-// 2^-106).  Their sum is below 2^-61.38 (exp_bounds::quick_fma_log2; 2^-61.8
+// 2^-106).  Their sum is below 2^-61.38 (exp_bounds::quick_fma_log2; 2^-61.58
 // is the largest seen against MPFR).
 // The rounding test adds and subtracts E = 1.5 2^-61 Th (2^-60.415 Th)
 // before adding Th; the sums lo +- E themselves round by up to
@@ -48,7 +48,7 @@
 // double-double r and its degree-6 polynomial, with the leading product
 // Th r split exactly, hi = fl(Th + Th r) and its rounding error recovered
 // by a second FMA, which leaves errors below 2^-69.5
-// (exp_bounds::tight_fma_log2; 2^-71.1 seen; the test allows 2^-68).  It
+// (exp_bounds::tight_fma_log2; 2^-70.9 seen; the test allows 2^-68).  It
 // decides what the quick paths refuse, of those all but 0.004 % of
 // arguments at large, before the double-double path: the quick path
 // with FMA refuses about half the arguments that the lanes' quick path
@@ -605,13 +605,19 @@ inline bool within_quick_range(double x) {
     return __builtin_fabs(x) < quick_magnitude;
 }
 
-// When upper = lower, hi + lo rounds to them too (rounding is monotone and
-// lo - error <= lo <= lo + error hold after rounding, lo being a double);
-// returning it keeps the two test sums off the result's critical path.
-inline double scaled_if_certified(const exp_detail::quick_sum& sum, double x) {
+// The quick paths' rounding test: every value within ERROR of hi + lo
+// rounds alike.  Then hi + lo rounds to the same double too (rounding is
+// monotone and lo - error <= lo <= lo + error hold after rounding, lo being
+// a double), so the callers return that, which keeps the two test sums
+// off the result's critical path.
+inline bool certified(const exp_detail::quick_sum& sum) {
     const double upper = sum.hi + (sum.lo + sum.error);
     const double lower = sum.hi + (sum.lo - sum.error);
-    if (upper == lower) {
+    return upper == lower;
+}
+
+inline double scaled_if_certified(const exp_detail::quick_sum& sum, double x) {
+    if (certified(sum)) {
         return (sum.hi + sum.lo) * power_of_two(sum.scale);
     }
     return exp_beyond_the_quick_path(x);
@@ -645,12 +651,11 @@ __attribute__((target("fma")))
 double exp_with_fma(double x) {
     if (within_quick_range(x)) {
         const quick_sum sum = quick_sum_with_fma(x);
-        const double upper = sum.hi + (sum.lo + sum.error);
-        const double lower = sum.hi + (sum.lo - sum.error);
-        if (upper == lower) {
+        if (certified(sum)) {
             // (hi + lo) 2^scale in one rounding: the scaling is exact and the
-            // result normal, so this is RN(hi + lo) 2^scale, which is upper
-            // 2^scale; hi 2^scale forms beside the sum, off its chain.
+            // result normal, so this is RN(hi + lo) 2^scale, what
+            // scaled_if_certified returns; hi 2^scale forms beside the sum,
+            // off its chain.
             const double power = power_of_two(sum.scale);
             return __builtin_fma(sum.lo, power, sum.hi * power);
         }

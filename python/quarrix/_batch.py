@@ -387,8 +387,9 @@ def _grown_pool(size: int) -> concurrent.futures.ThreadPoolExecutor:
 def _spread(count: int, threads: Optional[int], per_thread_at_least: int, run_block) -> None:
     """RUN_BLOCK(first, end) over 0..COUNT on up to THREADS threads, which
     take chunks on demand (about eight per thread, none smaller than
-    PER_THREAD_AT_LEAST evaluations), so that a slow core does not set the
-    time; blocks smaller than PER_THREAD_AT_LEAST are not worth a thread."""
+    PER_THREAD_AT_LEAST evaluations, or an eighth of that with THREADS
+    given), so that a slow core does not set the time; blocks smaller than
+    PER_THREAD_AT_LEAST are not worth a thread."""
     # A chunk given to a thread costs some tens of microseconds of Python
     # and lock hand-over: even with THREADS given, none is smaller than an
     # eighth of PER_THREAD_AT_LEAST (10^5 sets of N = 1 on 10 threads took
