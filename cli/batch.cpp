@@ -274,16 +274,27 @@ struct chunk_work {
     }
 };
 
+// The derivative columns' names, empty without --gradient (which goes with
+// --math, so only where the build has the reference).
+std::string derivative_header(const options& o, const batch_columns& columns) {
+#if defined(QUARRIX_HAVE_REFERENCE)
+    if (o.gradient) {
+        return gradient_header(columns.component_count, o.convolution);
+    }
+#else
+    (void)o;
+    (void)columns;
+#endif
+    return {};
+}
+
 // Prints a chunk's rows in input order, its problems on standard error;
 // returns how many records were not evaluated.
 std::size_t print_chunk(const chunk_results& results, const options& o, const batch_columns& columns) {
     std::size_t failed = 0;
     // A row not evaluated has every derivative column empty.
-    std::string empty_gradient;
-    if (o.gradient) {
-        const std::string header = gradient_header(columns.component_count, o.convolution);
-        empty_gradient.assign(static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')), ',');
-    }
+    const std::string header = derivative_header(o, columns);
+    const std::string empty_gradient(static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')), ',');
     for (std::size_t r = 0; r < results.lines.size(); ++r) {
         if (results.problems[r]) {
             ++failed;
@@ -352,7 +363,7 @@ void print_header(const options& o, const batch_columns& columns) {
                 : o.mathematics ? "line,value,bound,rounded%s\n"
                 : o.reference ? "line,mathematics%s\n"
                               : "line,RES%s\n",
-                o.gradient ? gradient_header(columns.component_count, o.convolution).c_str() : "");
+                derivative_header(o, columns).c_str());
 }
 
 // A syntax error met while a pipe is evaluated: the rows of the pieces

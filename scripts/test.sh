@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Every test, leg by leg, each a CMake build with warnings as errors and its
 # CTest suite, as the presets of CMakePresets.json describe them:
+#   bare        the README's first build with Boost and python3 hidden, and
+#               its example run (tests/install/check_bare_build.sh)
 #   linux       the release build (benchmarks built, not run)
 #   asan-ubsan  the same suite under AddressSanitizer and UBSan
 #   tsan        the same suite under ThreadSanitizer
@@ -25,6 +27,8 @@ run_leg() {
         ctest --preset "$name" -j"$jobs")
 }
 
+echo "=== bare ==="
+bash "$root/tests/install/check_bare_build.sh" "$root" "$root/build/bare"
 for leg in linux asan-ubsan tsan fuzz win32 win32-debug win64; do
     run_leg "$leg"
 done

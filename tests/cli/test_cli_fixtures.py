@@ -493,7 +493,10 @@ def test_a_sheet_near_the_input_limit(tmp_path):
 def test_too_little_memory_is_a_message_never_an_abort(tmp_path):
     """The same sheet under address-space limits from below the input's
     size up: each run evaluates every record or ends with status 1 and
-    its message, on one thread and on many."""
+    its message, on one thread and on many (whether a streamed batch fits
+    depends on how many threads the machine grants, so either outcome
+    holds).  Read as one evaluation's input, which is held whole, the
+    sheet cannot fit below its own size, on any machine."""
     sheet = tmp_path / "mixed.csv"
     mixed_sheet(sheet, 60 << 20)
     for limit_kib in (60000, 80000, 150000, 300000):
@@ -507,7 +510,7 @@ def test_too_little_memory_is_a_message_never_an_abort(tmp_path):
                 assert len(lines) == 1 and lines[0].startswith("quarrix-eval: "), (limit_kib, threads, lines)
                 assert "out of memory" in lines[0] or "cannot load the library" in lines[0], lines
     below_the_input = subprocess.run(["bash", "-c", "ulimit -v 60000; exec \"$@\" > /dev/null", "limited", EVAL,
-                                      "--library", LIB12, "--routine", "rout12", "--batch", str(sheet)],
+                                      "--library", LIB12, "--routine", "rout12", "--x", "2", str(sheet)],
                                      capture_output=True, text=True, timeout=300)
     assert (below_the_input.returncode, below_the_input.stderr) == (1, "quarrix-eval: out of memory (one "
                                                                        "evaluation's input is held once as text, a "
