@@ -11,13 +11,15 @@ build=$2
 expected=24.626541272352096
 
 rm -rf "$build"
+mkdir -p "$build"
+log="$build/configure.log"
 (cd "$source" && cmake --preset main -B "$build" -DQUARRIX_WERROR=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON >"$build.configure.log") || {
-    cat "$build.configure.log"
+    -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON >"$log") || {
+    cat "$log"
     exit 1
 }
-grep -q "no Boost headers" "$build.configure.log" || { echo "FAIL: Boost was not hidden"; exit 1; }
-grep -q "no python3" "$build.configure.log" || { echo "FAIL: python3 was not hidden"; exit 1; }
+grep -q "no Boost headers" "$log" || { echo "FAIL: Boost was not hidden"; exit 1; }
+grep -q "no python3" "$log" || { echo "FAIL: python3 was not hidden"; exit 1; }
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 fail() { echo "FAIL: $*"; exit 1; }
