@@ -11,13 +11,20 @@
 //   - DLL_ROUT12 alike over the same components, reversed as well;
 //   - the gradient entry points: the same status, nothing written when
 //     refused, the value's bits, and every derivative's bound never NaN or
-//     negative, a NaN derivative with an infinite bound.
+//     negative, a NaN derivative with an infinite bound;
+//   - the certificate near a rounding boundary: the mathematics is linear
+//     in W, so from its 256-bit value K at W = 1 a W is built (by continued
+//     fractions) that puts W K about 2^-53 units from a midpoint or from a
+//     binary64; a certified value there must be W K rounded to nearest by
+//     Boost's own conversion.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "fuzz_input.hpp"
+#include "math/evaluate.hpp"
+#include "math/wide.hpp"
 #include "quarrix/quarrix_index_rule.h"
 #include "quarrix/quarrix_math.h"
 
@@ -148,6 +155,74 @@ void check_rout(const Call& c) {
     }
 }
 
+using quarrix::mathematics::wide_real;
+
+// Denominators q in [2^52, 2^53) of the convergents and the nearest
+// semiconvergents of GAMMA: those whose q GAMMA lies nearest an integer.
+int good_denominators(wide_real gamma, std::uint64_t* out, int room) {
+    constexpr std::uint64_t low = std::uint64_t{1} << 52, high = std::uint64_t{1} << 53;
+    std::uint64_t k0 = 1, k1 = 0;
+    int found = 0;
+    for (int step = 0; step < 200 && found < room; ++step) {
+        if (gamma > wide_real(0x1p62)) {
+            break;  // a partial quotient beyond every denominator left
+        }
+        const std::uint64_t a = static_cast<std::uint64_t>(floor(gamma));
+        for (std::uint64_t t = a; t + 3 >= a && t >= (a + 1) / 2 && t >= 1 && found < room; --t) {
+            const unsigned __int128 q = k0 + static_cast<unsigned __int128>(t) * k1;
+            if (q >= low && q < high) {
+                out[found++] = static_cast<std::uint64_t>(q);
+            }
+        }
+        const unsigned __int128 next = k0 + static_cast<unsigned __int128>(a) * k1;
+        if (next >= high) {
+            break;
+        }
+        k0 = k1;
+        k1 = static_cast<std::uint64_t>(next);
+        const wide_real fraction = gamma - a;
+        if (fraction == 0) {
+            break;
+        }
+        gamma = 1 / fraction;
+    }
+    return found;
+}
+
+void check_near_midpoint(const Call& c, std::uint8_t choice) {
+    if (c.M < 0 || c.M > 3 || c.N > 4 || quarrix_library_rout_index_problem(c.N, c.M, c.K1, c.K2) != QUARRIX_MATH_OK) {
+        return;  // the slow orders are left to the checks above
+    }
+    const auto k = quarrix::mathematics::dll_rout<wide_real>(c.N, c.A.get(), c.B.get(), c.C.get(), 1.0, c.X, c.M,
+                                                            c.K1, c.K2);
+    if (!(k.error >= 0.0) || !isfinite(k.value) || k.value == 0 || !(k.error < 0x1p-150 * fabs(k.value))) {
+        return;
+    }
+    int k_exponent = 0;
+    frexp(k.value, &k_exponent);  // |K| = m 2^(k_exponent + exponent), 1/2 <= m < 1
+    std::uint64_t q[16];
+    int count = 0;
+    for (int shift : {0, 1}) {  // W K's mantissa below or above K's
+        const wide_real beta = ldexp(abs(k.value), 1 - k_exponent - shift);  // units in the last place per unit of q
+        count += good_denominators(2 * beta, q + count, 8);
+    }
+    if (count == 0) {
+        return;
+    }
+    // W = q 2^(s - 52), its scale chosen so that W K stays well inside the normal range.
+    const std::int64_t scale = -(k_exponent + k.exponent) + (static_cast<int>(choice >> 4) - 8) * 60;
+    const double W = std::ldexp(static_cast<double>(q[choice % count]), static_cast<int>(scale) - 52);
+    const wide_real exact = ldexp(k.value * W, static_cast<int>(k.exponent));
+    if (!std::isfinite(W) || W == 0.0 || !(abs(exact) > 0x1p-1000 && abs(exact) < 0x1p1000)) {
+        return;
+    }
+    quarrix_math_certified_result r{};
+    quarrix_math_certify_dll_rout(c.N, c.A.get(), c.B.get(), c.C.get(), W, c.X, c.M, c.K1, c.K2, &r);
+    if (r.correctly_rounded && !same_bits(r.value, exact.convert_to<double>())) {
+        std::abort();  // certified, but not the nearest binary64
+    }
+}
+
 void check_rout12(const Call& c) {
     const int problem = quarrix_library_rout12_index_problem(c.N);
     quarrix_math_certified_result untouched;
@@ -191,5 +266,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quarrix::fuzz::decode(data, size, call);
     check_rout12(call);
     check_rout(call);
+    check_near_midpoint(call, size > 0 ? data[size - 1] : 0);
     return 0;
 }

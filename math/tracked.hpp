@@ -373,14 +373,38 @@ inline double nearest_binary64(double hi, double lo, std::int64_t exponent) {
 
 }  // namespace tracked_detail
 
-// The binary64 nearest the value (ties to even).
+namespace tracked_detail {
+
+// REST (the value less its leading binary64 hi) rounded to odd: REST
+// itself where it is a binary64, else whichever of the two binary64 around
+// it has an odd last bit.  hi + that rounds to nearest exactly as hi + REST
+// does.  The rounding boundaries near hi (in the window's scale) lie at hi
+// plus a power of two, an even binary64 (or at hi itself, in the subnormal
+// range), so the odd tail can neither sit on one nor have one between it
+// and REST.  Rounding REST to nearest instead can land on a boundary: a
+// value 2^-80 units above a midpoint would then be taken for the tie
+// itself and rounded to the even side.
+template <class Real>
+double tail_rounded_to_odd(const Real& rest) {
+    const double lo = precision<Real>::to_double(rest);  // one of the two around REST
+    const double beyond = precision<Real>::to_double(rest - precision<Real>::from_double(lo));
+    if (beyond == 0.0 || (bits_of(lo) & 1) != 0) {
+        return lo;
+    }
+    return std::nextafter(lo, beyond > 0.0 ? infinite : -infinite);
+}
+
+}  // namespace tracked_detail
+
+// The binary64 nearest the value (ties to even), by one rounding of the
+// whole value: hi and the tail rounded to odd carry every bit that decides.
 template <class Real>
 double nearest_binary64(const tracked<Real>& x) {
     const double hi = precision<Real>::to_double(x.value);
     if (!std::isfinite(hi)) {
         return hi;
     }
-    const double lo = precision<Real>::to_double(x.value - precision<Real>::from_double(hi));
+    const double lo = tracked_detail::tail_rounded_to_odd(x.value - precision<Real>::from_double(hi));
     return tracked_detail::nearest_binary64(hi, lo, x.exponent);
 }
 

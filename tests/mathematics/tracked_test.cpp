@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,6 +196,71 @@ TEST(Tracked, RoundingToBinary64IsCorrectEverywhere) {
         wide.error = std::ldexp(1.0, -40);
         EXPECT_FALSE(rounding_is_decided(wide) && r.exponent > -1074 && r.exponent < 1000 && r.lo != 0.0)
             << r.hi << " 2^" << r.exponent;
+    }
+}
+
+// 256-bit values a hair (2^-80 and 2^-200 units in the last place) above
+// and below a rounding midpoint, and as near a binary64, for both parities
+// of the nearer binary64, in the normal and subnormal ranges, at a binade's
+// edge and at the overflow threshold: the rounding goes to the side the
+// value lies on (a tail rounded to nearest would turn the near-midpoints
+// into ties), and a bound smaller than the distance decides it, one larger
+// leaves it open.
+TEST(Tracked, WideValuesNearAMidpointRoundToTheirSide) {
+    using wide_units = precision<wide_real>;
+    struct base {
+        const char* name;
+        double lower;            // the binary64 below the midpoint
+        std::int64_t exponent;   // the window's scale: the value is (lower + step / 2 + offset) 2^-exponent ...
+        double step;             // the spacing of binary64 above LOWER
+    };
+    const double largest = std::numeric_limits<double>::max();
+    const base bases[] = {
+        {"1, even below", 1.0, 0, 0x1p-52},
+        {"1 + ulp, odd below", 1.0 + 0x1p-52, 0, 0x1p-52},
+        {"a mantissa, even below", 0x1.1b4e21af491c4p+1, 0, 0x1p-51},
+        {"a mantissa, odd below", 0x1.1b4e21af491c5p+1, 0, 0x1p-51},
+        {"below 2, odd", 2.0 - 0x1p-52, 0, 0x1p-52},
+        {"small normal, even", 0x1p-1000, 900, 0x1p-1052},
+        {"subnormal, even", 0x1p-1072, 1070, 0x1p-1074},
+        {"subnormal, odd", 0x3p-1074, 1070, 0x1p-1074},
+        {"largest finite, odd", largest, -1000, 0x1p971},
+        {"below largest, even", std::nextafter(largest, 0.0), -1000, 0x1p971},
+    };
+    const double offsets[] = {0x1p-80, 0x1p-200};  // in units of STEP
+    for (const base& b : bases) {
+        const double upper = b.lower + b.step;  // an infinity past the largest finite
+        for (double sign : {1.0, -1.0}) {
+            for (double offset : offsets) {
+                for (int side : {1, -1}) {
+                    // At the midpoint plus or minus OFFSET steps, and at LOWER itself plus or minus.
+                    for (bool at_midpoint : {true, false}) {
+                        const exact_real point = at_midpoint ? exact_real(b.lower) + exact_real(b.step) / 2
+                                                             : exact_real(b.lower);
+                        const exact_real value = point + side * offset * exact_real(b.step);
+                        const double expected =
+                            sign * (at_midpoint && side > 0 ? upper : b.lower);
+                        tracked<wide_real> x{sign * ldexp(value, static_cast<int>(b.exponent)), 0.0, -b.exponent};
+                        const std::string where = std::string(b.name) + (sign < 0 ? ", negative" : "") +
+                                                  (at_midpoint ? ", midpoint " : ", binary64 ") +
+                                                  (side > 0 ? "+ " : "- ") + std::to_string(std::log2(offset));
+                        EXPECT_EQ(nearest_binary64(x), expected) << where;
+                        // Bounds below and above the distance, in the window's units.
+                        const double distance = static_cast<double>(ldexp(offset * exact_real(b.step),
+                                                                          static_cast<int>(b.exponent)));
+                        const double m = static_cast<double>(abs(x.value));
+                        x.error = std::max(distance / 64.0 - 16.0 * wide_units::add_unit * m, 0.0);
+                        if (x.error > 0.0) {
+                            EXPECT_TRUE(rounding_is_decided(x)) << where;
+                        }
+                        x.error = distance * 2.0;
+                        if (at_midpoint) {
+                            EXPECT_FALSE(rounding_is_decided(x)) << where;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
