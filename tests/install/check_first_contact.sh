@@ -108,7 +108,7 @@ echo "--- 4. the Python wheel in a fresh venv"
 clean /usr/bin/python3 -m venv --system-site-packages "$work/wheel-venv"
 (cd "$source" && clean env QUARRIX_WHEEL_LIBRARY_DIR="$build/lib" "$work/wheel-venv/bin/pip" wheel -q \
     --no-build-isolation --no-deps -w "$work/dist" ./python >/dev/null)
-clean /usr/bin/python3 -m venv "$work/venv"
+clean /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 clean "$work/venv/bin/pip" install -q --no-index "$work"/dist/quarrix-1.3.0-*.whl
 lines=$(python3 - "$source/README.md" <<'PYTHON'
 import re, sys
@@ -122,4 +122,17 @@ output=$(clean "$work/venv/bin/python" -c "$lines")
 echo "ok: the README's Python lines from the installed wheel"
 clean "$work/venv/bin/python" -c 'import quarrix, os; assert os.path.dirname(quarrix.load().path) == os.path.dirname(quarrix.__file__)'
 echo "ok: the wheel's own libraries are the ones loaded"
+# The guides' Python blocks, each document's in order as one script, in
+# exactly that venv: the installed wheel and Debian's NumPy and SciPy, no
+# PYTHONPATH, no library folder of ours.
+for document in "$source"/docs/*.md; do
+    python3 - "$document" >"$work/blocks.py" <<'PYTHON'
+import re, sys
+print("\n".join(re.findall(r"^```python\n(.*?)^```", open(sys.argv[1]).read(), re.S | re.M)))
+PYTHON
+    [ -s "$work/blocks.py" ] && [ -n "$(tr -d '[:space:]' <"$work/blocks.py")" ] || continue
+    mkdir -p "$work/docs-run" && (cd "$work/docs-run" && clean "$work/venv/bin/python" "$work/blocks.py" >/dev/null) ||
+        { echo "FAIL: the Python blocks of $(basename "$document") in the README's venv"; exit 1; }
+    echo "ok: the Python blocks of $(basename "$document") in the README's venv"
+done
 echo "first contact: all as the README says"
