@@ -578,9 +578,9 @@ void csv_document::record(std::size_t index, csv_record& record) const {
 // written in: #N/A, #NV, #N/B, #Н/Д (no '!'); #VALUE!, #WERT!, #¡VALOR!,
 // #ЗНАЧ!, #VÄRDEFEL!, #NÚM!, #NAME?; Err:502.  Bytes above 0x7F (the
 // letters of UTF-8 and of the 8-bit code pages) count as letters.  Without
-// the closing '!' or '?' the value is short and holds a '/' or only
-// capitals (and a letter), so that a comment such as #note and a label
-// such as #1 stay what they were.
+// the closing '!' or '?' the value holds a '/' or only capitals (and a
+// letter), of any length (Czech #N/A is #NENÍ_K_DISPOZICI), so that a
+// comment such as #note and a label such as #1 stay what they were.
 bool is_spreadsheet_error(const std::string& text) {
     if (text == "#GETTING_DATA") {
         return true;
@@ -607,7 +607,7 @@ bool is_spreadsheet_error(const std::string& text) {
         lower = lower || (c >= 'a' && c <= 'z');
         any_letter = any_letter || letter(c);
     }
-    return closed || (text.size() <= 12 && any_letter && (slash || !lower));
+    return closed || (any_letter && (slash || !lower));
 }
 
 std::string printable(const std::string& text) {

@@ -40,26 +40,39 @@ void* load_named_library(const std::string& given) {
 
 }  // namespace
 
-// Without --library: $QUARRIX_LIBRARY_DIR, then the executable's own folder
-// (where the Windows kit puts the DLLs beside quarrix-eval.exe), then the
-// system loader by file name, which on Linux searches the run path the
-// build gives the program ($ORIGIN/../LIBDIR when installed, the library
-// targets' folders in the build tree).  The working directory is never
-// searched: a file of the same name there is not loaded.
+// Without --library: $QUARRIX_LIBRARY_DIR (empty is unset; a folder that is
+// not there is an error, never a silent fall-back), then the executable's
+// own folder (where the Windows kit puts the DLLs beside quarrix-eval.exe),
+// then the library folder beside it ($ORIGIN/../LIBDIR, installed and in
+// the build tree), each by absolute path, and only then the system loader
+// by file name.  The loader reads LD_LIBRARY_PATH before the run path, and
+// an empty entry there is the working directory, so the absolute
+// candidates come first: a file of the same name in the working directory
+// is not loaded.
 void* load_library(const options& o) {
     if (!o.library.empty()) {
         return load_named_library(o.library);
     }
     const std::string file = library_files[o.convolution ? 1 : 0];
     std::vector<std::string> candidates;
-    if (const auto dir = environment_value("QUARRIX_LIBRARY_DIR")) {
+    if (const auto dir = environment_value("QUARRIX_LIBRARY_DIR"); dir && !dir->empty()) {
+        if (kind_of(*dir) != path_kind::directory) {
+            fail("QUARRIX_LIBRARY_DIR is " + printable(*dir) + ", which is not a folder (unset it, or name the "
+                 "folder that holds " + file + ")");
+        }
         candidates.push_back(*dir + "/" + file);
     }
     if (const std::string here = executable_directory(); !here.empty()) {
         candidates.push_back(here + "/" + file);
+#if !defined(_WIN32)
+        candidates.push_back(here + "/" + QUARRIX_BIN_TO_LIB + "/" + file);
+        if (std::string(QUARRIX_BIN_TO_LIB) != "../lib") {
+            candidates.push_back(here + "/../lib/" + file);
+        }
+#endif
     }
 #if !defined(_WIN32)
-    candidates.push_back(file);  // the run path and the system's search, no folder given
+    candidates.push_back(file);  // the system's search, no folder given
 #endif
     std::string tried;
     for (const std::string& path : candidates) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "csv_reader.hpp"
+#include "evaluation.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
 #include "core/variants/cpu_features.hpp"
@@ -144,9 +145,12 @@ std::string usage() {
     return text;
 }
 
+// A text that cannot be written whole (a full disk, a closed pipe) is an
+// error with its reason, as the evaluations' output is.
 [[noreturn]] void print_and_exit(const std::string& text) {
     std::fputs(text.c_str(), stdout);
-    std::exit(std::fflush(stdout) == 0 ? 0 : exit_data);
+    finish_output();
+    std::exit(0);
 }
 
 std::string version_text() {
@@ -180,9 +184,11 @@ bool listed(const std::string& name, const char* const (&list)[count]) {
     return false;
 }
 
-double real_option(const std::map<std::string, std::string>& given, const std::string& name, bool decimal_comma) {
+// A number option, read as a field of the input is: nan and the infinities
+// only with --allow-nonfinite.
+double real_option(const std::map<std::string, std::string>& given, const std::string& name, number_syntax syntax) {
     double value = 0.0;
-    if (auto reason = parse_real(given.at(name), number_syntax{true, decimal_comma}, value)) {
+    if (auto reason = parse_real(given.at(name), syntax, value)) {
         usage_error("option " + name + ": " + *reason);
     }
     return value;
@@ -269,8 +275,9 @@ options parse_options(const std::vector<std::string>& arguments) {
             usage_error("option --library: an empty file name");
         }
     }
-    if (has("--x")) o.x = real_option(given, "--x", o.decimal_comma);
-    if (has("--w")) o.w = real_option(given, "--w", o.decimal_comma);
+    o.allow_nonfinite = has("--allow-nonfinite");
+    if (has("--x")) o.x = real_option(given, "--x", {o.allow_nonfinite, o.decimal_comma});
+    if (has("--w")) o.w = real_option(given, "--w", {o.allow_nonfinite, o.decimal_comma});
     if (has("--m")) o.m = integer_option(given, "--m");
     if (has("--k1")) o.k1 = integer_option(given, "--k1");
     if (has("--k2")) o.k2 = integer_option(given, "--k2");
@@ -300,7 +307,6 @@ options parse_options(const std::vector<std::string>& arguments) {
     if (has("--header") || has("--no-header")) {
         o.header = has("--header");
     }
-    o.allow_nonfinite = has("--allow-nonfinite");
     o.hex = has("--hex");
     for (const char* name : {"--error", "--split", "--reference", "--math"}) {
         if (has(name)) {

@@ -218,6 +218,12 @@ INLINE = [
     (THREE, [*ROUT12, "--header", "--no-header"], "", "--header and --no-header contradict each other (see --help)", 2),
     (THREE, [*ROUT12, "--decimal-comma", "--delimiter", ","], "", "--delimiter ',' does not go with --decimal-comma "
      "(',' is then the decimal separator; fields are separated by ';' or a tab) (see --help)", 2),
+    # options read numbers as fields do: no nan or infinity without --allow-nonfinite
+    *[(THREE, [*routine, option, text], "", f"option {option}: '{text}' is not a finite number "
+       "(--allow-nonfinite takes it) (see --help)", 2)
+      for routine, option in ((["--routine", "rout12"], "--x"), (["--m", "8", "--k1", "1", "--k2", "3", "--x", "2"], "--w"))
+      for text in ("inf", "infinity", "-inf", "nan")],
+    (THREE, ["--routine", "rout12", "--allow-nonfinite", "--x", "nan"], "nan\n", "", 0),
     (THREE, ["--routine", "rout12", "--x", "0,5"], "",
      "option --x: '0,5' is not a number (the decimal point is '.'; --decimal-comma reads ',') (see --help)", 2),
     (b"X,A1,B1,C1\n2,1,1,1\n", ["--batch", "--routine", "rout12", "--x", "3"], "",
@@ -230,10 +236,13 @@ INLINE = [
 # any number, they are records too, refused by line and field, never read
 # as a comment and dropped.
 LOCALIZED_ERROR_VALUES = ["#NV", "#N/B", "#N/D", "#¡VALOR!", "#ЗНАЧ!", "#Н/Д", "#VÄRDEFEL!", "#NÚM!", "#WERT!",
-                          "#VALEUR!", "#NOMBRE?"]
+                          "#VALEUR!", "#NOMBRE?", "#NENÍ_K_DISPOZICI", "#HODNOTA!"]
 for value in LOCALIZED_ERROR_VALUES + ERROR_VALUES:
     INLINE.append(((f"{value},{value},{value}\n1,1,1\n25,1,1\n").encode(), ROUT12, "",
                    f"line 1, field 1 (A): '{value}' is a spreadsheet error value, not a number", 1))
+# Czech #N/A as a Czech sheet separates it, whatever its length.
+INLINE.append(("#NENÍ_K_DISPOZICI;#NENÍ_K_DISPOZICI;#NENÍ_K_DISPOZICI\n1;1;1\n25;1;1\n".encode(), ROUT12, "",
+               "line 1, field 1 (A): '#NENÍ_K_DISPOZICI' is a spreadsheet error value, not a number", 1))
 # A comment stays one: '#', then words or lower-case letters.
 INLINE.append((b"#note\n# a comment\n1,1,1\n", ROUT12, "0.76310976373530537\n", "", 0))
 for value in ERROR_VALUES:
@@ -523,6 +532,10 @@ def test_a_failed_write_is_an_error():
                           input=file_bytes("header.csv"), capture_output=True, timeout=60)
     assert done.returncode == 1
     assert done.stderr.decode().startswith("quarrix-eval: cannot write the output")
+    for informative in ("--help", "--version"):  # the texts of their own too
+        done = subprocess.run(["bash", "-c", f"'{EVAL}' {informative} > /dev/full"], capture_output=True, timeout=60)
+        assert (done.returncode, done.stderr.decode()) == (1, "quarrix-eval: cannot write the output: No space left "
+                                                              "on device\n"), informative
     closed = subprocess.run(["bash", "-c", f"'{EVAL}' --library '{LIB12}' --routine rout12 --x 2 >&-"],
                             input=file_bytes("header.csv"), capture_output=True, timeout=60)
     assert closed.returncode == 1

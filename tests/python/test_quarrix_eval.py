@@ -54,6 +54,41 @@ def test_library_found_beside_the_program_not_in_the_working_directory(paths, tm
     assert done.stdout == "24.626541272352096\n"
 
 
+DECOY = "void DLL_ROUT(void* n, void* a, void* b, void* c, void* w, void* x, void* m, void* k1, void* k2, double* res)" \
+        " { (void)n; (void)a; (void)b; (void)c; (void)w; (void)x; (void)m; (void)k1; (void)k2; *res = 42.0; }\n"
+
+
+def test_a_library_in_the_working_directory_is_never_loaded(paths, tmp_path):
+    """A loadable decoy that answers 42, in the working directory, reached
+    by the loader's search through an empty LD_LIBRARY_PATH entry (the
+    working directory): the library beside the program is loaded first,
+    by its absolute path."""
+    source = tmp_path / "decoy.c"
+    source.write_text(DECOY)
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(tmp_path / "libQuarrix1_3.so"), str(source)], check=True)
+    env = {k: v for k, v in os.environ.items() if k != "QUARRIX_LIBRARY_DIR"}
+    for search in ("/usr/local/lib:", ":", "", "."):
+        done = subprocess.run([paths["eval"], "--m", "8", "--k1", "1", "--k2", "3", "--w", "1.5", "--x", "2"],
+                              input=GOOD, capture_output=True, text=True, cwd=tmp_path,
+                              env={**env, "LD_LIBRARY_PATH": search}, timeout=60)
+        assert (done.returncode, done.stdout) == (0, "24.626541272352096\n"), (search, done.stderr)
+
+
+def test_the_library_folder_variable(paths, tmp_path):
+    """QUARRIX_LIBRARY_DIR naming no folder is an error that names it; empty
+    is unset."""
+    args = [paths["eval"], "--m", "8", "--k1", "1", "--k2", "3", "--w", "1.5", "--x", "2"]
+    env = dict(os.environ)
+    missing = subprocess.run(args, input=GOOD, capture_output=True, text=True, timeout=60,
+                             env={**env, "QUARRIX_LIBRARY_DIR": "/nonexistent"})
+    assert (missing.returncode, missing.stdout) == (1, "")
+    assert missing.stderr == ("quarrix-eval: QUARRIX_LIBRARY_DIR is /nonexistent, which is not a folder (unset it, "
+                              "or name the folder that holds libQuarrix1_3.so)\n")
+    empty = subprocess.run(args, input=GOOD, capture_output=True, text=True, timeout=60,
+                           env={**env, "QUARRIX_LIBRARY_DIR": ""})
+    assert (empty.returncode, empty.stdout, empty.stderr) == (0, "24.626541272352096\n", "")
+
+
 def test_help_has_an_example(paths):
     status, out, _ = run_eval(paths, ["--help"], "")
     assert status == 0
