@@ -17,7 +17,7 @@ import threading
 from typing import TYPE_CHECKING, Any, NamedTuple, Optional
 
 from ._checks import checked_orders, checked_triples, is_boolean, order, real
-from ._limits import MAX_COMPONENTS
+from ._limits import MAX_COMPONENTS, MAX_ORDER
 from ._loader import Library, file_name, find_library, library_for
 
 if TYPE_CHECKING:
@@ -277,6 +277,9 @@ def _orders_vary(m: Any, k1: Any, k2: Any, numpy) -> bool:
     return any(isinstance(v, (list, tuple)) or (isinstance(v, numpy.ndarray) and v.ndim > 0) for v in (m, k1, k2))
 
 
+_INT64_MAX = 2 ** 63 - 1
+
+
 def _order_array(value: Any, what: str, numpy):
     """M, K1 or K2 as an int64 array, every entry an integer as order()
     takes it (a float such as 2.0 is refused, as in the single calls)."""
@@ -284,6 +287,12 @@ def _order_array(value: Any, what: str, numpy):
     if array.dtype == object or not numpy.issubdtype(array.dtype, numpy.integer):
         for item in array.reshape(-1):
             order(item, what)  # names the first entry that is no integer
+    # Checked before the cast: 2**64 - 1 as uint64 would become -1.
+    flat = array.reshape(-1)
+    beyond = flat[flat > _INT64_MAX] if array.dtype.kind == "u" else flat[:0]
+    if beyond.size:
+        allowed = f"-1..{MAX_ORDER}" if what == "M" else f"1..{MAX_COMPONENTS}"
+        raise ValueError(f"{what} = {int(beyond[0])} is outside {allowed}")
     return array.astype(numpy.int64)
 
 

@@ -36,6 +36,13 @@ def _finite_in_its_own_type(value: Any) -> bool:
     return False
 
 
+def _is_many(value: Any) -> bool:
+    """Whether VALUE is a sequence or an array of more than one value."""
+    if hasattr(value, "shape"):
+        return getattr(value, "size", 1) != 1
+    return isinstance(value, (list, tuple, range))
+
+
 def real(value: Any, what: str) -> float:
     """VALUE as a binary64: ints, floats and NumPy numbers; never a bool, a
     string, a complex number or None, which float() would take, turn into
@@ -50,7 +57,8 @@ def real(value: Any, what: str) -> float:
     except OverflowError:
         raise ValueError(f"{what} = {value!r} is beyond the range of a binary64") from None
     except (TypeError, ValueError):
-        raise ValueError(f"{what} must be a number, not {value!r}") from None
+        many = " (for many values at once, the _many functions take arrays)" if _is_many(value) else ""
+        raise ValueError(f"{what} must be a number, not {value!r}{many}") from None
     if math.isinf(converted) and _finite_in_its_own_type(value):
         raise ValueError(f"{what} = {value!r} is beyond the range of a binary64")
     return converted
@@ -75,7 +83,10 @@ def checked_triples(triples: Iterable[Sequence[float]]) -> list:
     if isinstance(triples, (set, frozenset, dict)):
         raise ValueError(f"components must be a sequence of (A, B, C) triples, not a {type(triples).__name__}, "
                          "which has no order")
-    triples = list(triples)
+    try:
+        triples = list(triples)
+    except TypeError:  # a number, None, ...: not a sequence at all
+        raise ValueError(f"components must be a sequence of (A, B, C) triples, not {triples!r}") from None
     if len(triples) > MAX_COMPONENTS:
         raise ValueError(f"{len(triples)} components given; the library takes at most {MAX_COMPONENTS}")
     checked = []

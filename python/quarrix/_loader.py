@@ -20,8 +20,12 @@ def _candidates(name: str) -> list:
     in share/quarrix/python of an installed tree."""
     here = os.path.dirname(os.path.abspath(__file__))
     candidates = []
-    if os.environ.get("QUARRIX_LIBRARY_DIR"):
-        candidates.append(os.path.join(os.environ["QUARRIX_LIBRARY_DIR"], name))
+    folder = os.environ.get("QUARRIX_LIBRARY_DIR", "")  # empty is unset
+    if folder:
+        if not os.path.isdir(folder):
+            raise OSError(f"QUARRIX_LIBRARY_DIR is {folder!r}, which is not a folder (unset it, or name the folder "
+                          f"that holds {name})")
+        candidates.append(os.path.join(folder, name))
     candidates.append(os.path.join(here, name))
     beside = ["lib"] if sys.platform != "win32" else ["x86" if struct.calcsize("P") == 4 else "x64"]
     for folder in beside:
@@ -58,6 +62,11 @@ class Library:
         return f"Library({self.path!r}, routine={self.routine_name!r})"
 
     def __init__(self, path, routine):
+        # A path with a folder is kept absolute, so that a pickled Library
+        # names the same file from any working directory; a bare name stays
+        # the system loader's to find.
+        if os.path.dirname(path):
+            path = os.path.abspath(path)
         try:
             self._dll = _loader()(path)
         except OSError as error:

@@ -49,6 +49,11 @@ class MathResult(tuple):
         self.bits = bits
         return self
 
+    def __reduce__(self):
+        # Pickled with all four fields, so that a result crosses to a process
+        # pool's or a cluster's workers and back.
+        return (MathResult, (self[0], self[1], self.correctly_rounded, self.bits))
+
     @property
     def value(self) -> float:
         return self[0]

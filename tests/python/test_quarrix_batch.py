@@ -38,7 +38,7 @@ INPUTS = [
     ("x", b"2.0", False, "X must be a number, not b'2.0'"),
     ("x", None, False, "X must be a number, not None"),
     ("x", 10**400, False, f"X = {10**400!r} is beyond the range of a binary64"),
-    ("x", [2.0], False, "X must be a number, not [2.0]"),
+    ("x", [2.0], False, "X must be a number, not [2.0] (for many values at once, the _many functions take arrays)"),
     ("x", 2.0 + 0j, False, "X must be a real number, not (2+0j)"),
     ("x", numpy.complex128(2.0), False, "X must be a real number, not np.complex128(2+0j)"
      if numpy.__version__ >= "2" else "X must be a real number, not (2+0j)"),
@@ -143,10 +143,14 @@ MANY_REFUSED = [
     (dict(component_sets={(1.0, 1.0, 1.0)}), "components must be a sequence of (A, B, C) triples, not a set, which "
      "has no order"),
     (dict(component_sets=[{1.0, 2.0, 3.0}]), "component 1 must be an (A, B, C) triple, not a set, which has no order"),
+    (dict(component_sets=numpy.float64(1.0)), "components must be a sequence of (A, B, C) triples, not 1.0"),
     (dict(component_sets=numpy.ones((4, 3, 2))), "component_sets must have the shape (..., N, 3), not (4, 3, 2)"),
     (dict(component_sets=numpy.ones((2, 102, 3))), "102 components in each set; the library takes at most 101"),
     (dict(k2=4), "K2 = 4 names a component that was not given (N = 3)"),
     (dict(m=numpy.bool_(False)), "M must be an integer, not False"),
+    # integer arrays range-checked before any cast (2**64 - 1 as uint64 is not -1)
+    (dict(m=numpy.array([2**64 - 1], numpy.uint64)), "M = 18446744073709551615 is outside -1..20"),
+    (dict(k1=numpy.array([2**64 - 1], numpy.uint64)), "K1 = 18446744073709551615 is outside 1..101"),
     (dict(threads=True), "threads must be an integer of at least 1 or None, not True"),
     (dict(threads=0), "threads must be an integer of at least 1 or None, not 0"),
     (dict(threads=-5), "threads must be an integer of at least 1 or None, not -5"),
@@ -210,6 +214,40 @@ def test_a_library_travels_by_pickle(libraries):
     assert (again.path, again.routine_name) == (libraries[1].path, "DLL_ROUT")
     assert bits(quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=again)) == bits(
         quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=libraries[1]))
+
+
+def test_results_and_relative_libraries_travel_by_pickle(libraries, paths, tmp_path, monkeypatch):
+    """What the mathematics returns round-trips through pickle, as a process
+    pool's workers send it back; a Library loaded by a relative path
+    carries its absolute path, so it loads the same file from elsewhere."""
+    math_library = os.path.join(os.path.dirname(paths["rout"]), "libQuarrix_math.so")
+    result = quarrix.math_rout12(BASE, 2.0, library=math_library)
+    again = pickle.loads(pickle.dumps(result))
+    assert (again, again.correctly_rounded, again.bits) == (result, result.correctly_rounded, result.bits)
+    gradient = pickle.loads(pickle.dumps(quarrix.math_rout_gradient(BASE, 1.5, 2.0, 2, 1, 3, library=math_library)))
+    assert gradient.value.bits in (106, 256) and gradient.dA.shape == (3,)
+    monkeypatch.chdir(os.path.dirname(paths["rout"]))
+    relative = quarrix.load(os.path.join(".", os.path.basename(paths["rout"])))
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / os.path.basename(paths["rout"])).write_text("a decoy that must not be loaded\n")
+    moved = pickle.loads(pickle.dumps(relative))
+    assert moved.path == os.path.abspath(paths["rout"])
+    assert bits(quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=moved)) == bits(
+        quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=libraries[1]))
+
+
+def test_the_library_folder_variable(paths, monkeypatch):
+    """QUARRIX_LIBRARY_DIR naming no folder is an error naming it, never a
+    silent fall-back; empty is unset."""
+    monkeypatch.setattr(quarrix._loader, "_cache", {})
+    monkeypatch.setenv("QUARRIX_LIBRARY_DIR", "/nonexistent")
+    with pytest.raises(OSError) as raised:
+        quarrix.dll_rout12(BASE, 2.0)
+    assert str(raised.value) == ("QUARRIX_LIBRARY_DIR is '/nonexistent', which is not a folder (unset it, or name "
+                                 "the folder that holds libQuarrix1_2.so)")
+    monkeypatch.setenv("QUARRIX_LIBRARY_DIR", "")
+    package_folder = os.path.dirname(quarrix._loader.__file__)
+    assert quarrix._loader._candidates("libQuarrix1_2.so")[0] == os.path.join(package_folder, "libQuarrix1_2.so")
 
 
 def test_version():

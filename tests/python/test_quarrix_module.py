@@ -72,6 +72,10 @@ REJECTED = [
     (dict(components=[(1.0, 1.0, 1.0), 7]), "component 2 must be an (A, B, C) triple, not 7"),
     (dict(components=[(1.0, "b", 1.0)]), "B of component 1 must be a number, not 'b'"),
     (dict(x="two"), "X must be a number, not 'two'"),
+    (dict(components=2.0), "components must be a sequence of (A, B, C) triples, not 2.0"),
+    (dict(components=None), "components must be a sequence of (A, B, C) triples, not None"),
+    (dict(x=[1.0, 2.0]), "X must be a number, not [1.0, 2.0] (for many values at once, the _many functions take "
+     "arrays)"),
 ]
 
 
