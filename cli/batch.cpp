@@ -200,9 +200,11 @@ struct chunk_results {
     std::vector<std::optional<std::string>> problems;
     std::vector<std::optional<double>> results;
     std::vector<std::string> accuracies;  // --error: the accuracy columns; --math: the bound
+    std::vector<char> done;               // evaluated (a stop by a signal leaves some out)
 
     void reset(std::size_t count, bool with_accuracy) {
         lines.assign(count, 0);
+        done.assign(count, 0);
         problems.assign(count, std::nullopt);
         results.assign(count, std::nullopt);
         accuracies.assign(with_accuracy ? count : 0, std::string());
@@ -229,8 +231,10 @@ struct chunk_work {
         try {
             csv_record record;
             host_call evaluation;  // the host's arrays of this thread's calls
-            for (std::size_t r; (r = next.fetch_add(1)) < results.lines.size() && !out_of_memory.load();) {
+            for (std::size_t r; stop_requested() == 0 && (r = next.fetch_add(1)) < results.lines.size() &&
+                                !out_of_memory.load();) {
                 evaluate(r, record, evaluation);
+                results.done[r] = 1;
                 progress.update(rows_before + r + 1);
             }
         } catch (const std::bad_alloc&) {
@@ -288,29 +292,59 @@ std::string derivative_header(const options& o, const batch_columns& columns) {
     return {};
 }
 
-// Prints a chunk's rows in input order, its problems on standard error;
-// returns how many records were not evaluated.
-std::size_t print_chunk(const chunk_results& results, const options& o, const batch_columns& columns) {
+// Writes TEXT, whole lines, with one write of the standard output's own
+// (a signal then never leaves part of a line behind), and empties it.
+void write_lines(std::string& text) {
+    if (!text.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        text.clear();
+    }
+}
+
+// Prints a chunk's first COUNT rows in input order, its problems on
+// standard error (after the rows before them); returns how many records
+// were not evaluated.
+std::size_t print_chunk(const chunk_results& results, std::size_t count, const options& o,
+                        const batch_columns& columns) {
     std::size_t failed = 0;
     // A row not evaluated has every derivative column empty.
     const std::string header = derivative_header(o, columns);
     const std::string empty_gradient(static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')), ',');
-    for (std::size_t r = 0; r < results.lines.size(); ++r) {
+    std::string text;
+    for (std::size_t r = 0; r < count; ++r) {
+        text += std::to_string(results.lines[r]);
+        text += ',';
         if (results.problems[r]) {
             ++failed;
-            std::fflush(stdout);
+            text += o.error ? ",,,,," : o.mathematics ? ",," : "";
+            text += empty_gradient;
+            text += '\n';
+            write_lines(text);
+            clear_progress_line();
             std::fprintf(stderr, "quarrix-eval: %s\n", results.problems[r]->c_str());
-            std::printf("%d,%s%s\n", results.lines[r], o.error ? ",,,,," : o.mathematics ? ",," : "",
-                        empty_gradient.c_str());
             continue;
         }
-        std::printf("%d,%s", results.lines[r], formatted(*results.results[r], o.hex).c_str());
+        text += formatted(*results.results[r], o.hex);
         if (o.error || o.mathematics) {
-            std::printf(",%s", results.accuracies[r].c_str());
+            text += ',';
+            text += results.accuracies[r];
         }
-        std::printf("\n");
+        text += '\n';
     }
+    write_lines(text);
     return failed;
+}
+
+// After a stop by a signal: the rows evaluated before the first one that
+// was not, written whole; then the program ends as the signal ends it.
+[[noreturn]] void stop_after(const chunk_results& results, const options& o, const batch_columns& columns) {
+    const std::size_t evaluated =
+        static_cast<std::size_t>(std::find(results.done.begin(), results.done.end(), 0) - results.done.begin());
+    print_chunk(results, evaluated, o, columns);
+    finish_output();
+    clear_progress_line();
+    end_by_signal(stop_requested());
 }
 
 }  // namespace
@@ -344,6 +378,7 @@ checked_batch_input check_batch_input(const options& o, std::FILE* in) {
             have_header = true;
         }
         input.records += piece.record_count();
+        input.pieces.push_back(stream.read_so_far());
     }
     if (!have_header) {
         fail("no records in the input (--batch needs a first record naming the columns)");
@@ -378,6 +413,7 @@ void print_header(const options& o, const batch_columns& columns) {
 }  // namespace
 
 void evaluate_batch(const options& o, checked_batch_input& input, void (*address)(void)) {
+    stop_on_signals();
     const loaded_routine routine{o.convolution, address};
     const unsigned usable = usable_processors();
     chunk_results results;
@@ -387,13 +423,23 @@ void evaluate_batch(const options& o, checked_batch_input& input, void (*address
     csv_stream stream(input.source, input.dialect);
     csv_document piece;
     std::optional<batch_columns> columns;
+    std::size_t pieces = 0;
+    const auto changed = [&] {
+        finish_output();
+        fail("the input changed while it was read (its bytes differ from the first reading's from piece " +
+             std::to_string(pieces + 1) + " on; the output holds the first " + std::to_string(rows) + " rows)");
+    };
     while (stream.next(piece)) {
+        if (input.checked && (pieces >= input.pieces.size() || !(stream.read_so_far() == input.pieces[pieces]))) {
+            changed();
+        }
         if (const auto& error = piece.error()) {
             if (input.checked) {
                 fail_on(*error);  // the file changed between the two readings
             }
             fail_in_stream(*error, rows);
         }
+        ++pieces;
         std::size_t begin = 0;
         if (!columns && piece.record_count() > 0) {
             piece.record(0, input.header);
@@ -411,7 +457,10 @@ void evaluate_batch(const options& o, checked_batch_input& input, void (*address
             if (work.out_of_memory.load()) {
                 throw std::bad_alloc();
             }
-            failed += print_chunk(results, o, *columns);
+            if (stop_requested() != 0) {
+                stop_after(results, o, *columns);
+            }
+            failed += print_chunk(results, size, o, *columns);
             rows += size;
         }
     }
@@ -420,6 +469,10 @@ void evaluate_batch(const options& o, checked_batch_input& input, void (*address
     }
     progress.finish(rows);
     finish_output();
+    if (input.checked && (pieces != input.pieces.size() || input.pieces.empty() ||
+                          !(stream.read_so_far() == input.pieces.back()))) {
+        changed();
+    }
     if (input.checked && rows != input.records - 1) {
         fail("the input changed while it was read (" + std::to_string(input.records - 1) + " records checked, " +
              std::to_string(rows) + " evaluated)");

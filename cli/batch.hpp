@@ -21,6 +21,7 @@ struct checked_batch_input {
     csv_dialect dialect;
     std::size_t records = 0;   // checked: the records, the header included
     csv_record header;         // checked: the first record
+    std::vector<csv_stream::bytes_read> pieces;  // checked: what had been read after each piece
 };
 
 // The first reading of IN where it can be read twice (the run ends with

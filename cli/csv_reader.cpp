@@ -391,6 +391,7 @@ bool csv_stream::read_block(std::string& into, std::optional<csv_error>& error) 
     into.resize(before + piece_bytes_);
     const std::size_t got = std::fread(&into[before], 1, piece_bytes_, in_);
     into.resize(before + got);
+    read_.add(into.data() + before, got);
     if (std::ferror(in_)) {
         error = csv_error{0, std::string("cannot read the input: ") + std::strerror(errno)};
         return false;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +131,31 @@ public:
     // The dialect found in the first piece (its delimiter detected).
     csv_dialect dialect() const { return dialect_; }
 
+    // How many bytes have been read so far, and a 64-bit hash of them (FNV-1a
+    // over 8-byte words, the blocks' tails byte by byte): a second reading
+    // of the same file reads the same blocks and gives the same pair after
+    // each piece, so a file changed in between is seen before its piece is
+    // used.
+    struct bytes_read {
+        std::uint64_t count = 0;
+        std::uint64_t hash = 14695981039346656037ull;
+        void add(const char* bytes, std::size_t size) {
+            constexpr std::uint64_t prime = 1099511628211ull;
+            std::size_t i = 0;
+            for (; i + 8 <= size; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i, sizeof word);
+                hash = (hash ^ word) * prime;
+            }
+            for (; i < size; ++i) {
+                hash = (hash ^ static_cast<unsigned char>(bytes[i])) * prime;
+            }
+            count += size;
+        }
+        bool operator==(const bytes_read&) const = default;
+    };
+    bytes_read read_so_far() const { return read_; }
+
 private:
     bool read_block(std::string& into, std::optional<csv_error>& error);
 
@@ -139,6 +165,7 @@ private:
     std::string carry_;
     int line_ = 1;
     bool first_ = true, seen_data_ = false, at_end_ = false, done_ = false;
+    bytes_read read_;
 };
 
 // How a field's text becomes a number.

@@ -8,6 +8,7 @@
 
 #include "csv_reader.hpp"
 #include "evaluation.hpp"
+#include "progress.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
 #include "core/variants/cpu_features.hpp"
@@ -205,6 +206,7 @@ std::int32_t integer_option(const std::map<std::string, std::string>& given, con
 }  // namespace
 
 void fail(const std::string& message, int status) {
+    clear_progress_line();
     std::fprintf(stderr, "quarrix-eval: %s\n", message.c_str());
     std::fflush(stderr);
     std::exit(status);

@@ -1,6 +1,7 @@
 #include "platform.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -196,6 +197,12 @@ unsigned run_on_threads(unsigned threads, void (*work)(void*), void* context) {
     return static_cast<unsigned>(pool.size()) + 1;
 }
 
+void stop_on_signals() {}
+
+int stop_requested() { return 0; }
+
+void end_by_signal(int signal) { std::exit(128 + signal); }
+
 #else
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
@@ -274,6 +281,32 @@ void* run_thread(void* argument) {
 }
 
 }  // namespace
+
+namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void note_stop_signal(int signal) { stop_signal = signal; }
+
+}  // namespace
+
+void stop_on_signals() {
+    struct sigaction action {};
+    action.sa_handler = note_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a write in progress carries on
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int stop_requested() { return stop_signal; }
+
+void end_by_signal(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+}
 
 unsigned run_on_threads(unsigned threads, void (*work)(void*), void* context) {
     thread_start start{work, context};

@@ -49,6 +49,18 @@ unsigned usable_processors();
 // returns the number of threads that ran.
 unsigned run_on_threads(unsigned threads, void (*work)(void*), void* context);
 
+// From here on SIGINT, SIGTERM and SIGHUP only ask the program to stop
+// (a batch then writes the whole lines it has and ends with the signal's
+// status); on Windows nothing changes.
+void stop_on_signals();
+
+// The signal that asked to stop, or 0.
+int stop_requested();
+
+// Ends the program as the signal SIGNAL ends it by default, so that its
+// parent sees that status.
+[[noreturn]] void end_by_signal(int signal);
+
 template <class Work>
 unsigned run_on_threads(unsigned threads, Work& work) {
     return run_on_threads(threads, [](void* context) { (*static_cast<Work*>(context))(); }, &work);

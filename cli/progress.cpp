@@ -6,6 +6,9 @@ namespace quarrix::cli {
 
 namespace {
 
+// Whether a progress line stands on the terminal now (no line end after it).
+std::atomic<bool> line_on_screen{false};
+
 constexpr std::int64_t first_line_after = 1'000'000'000;  // ns: short runs stay silent
 constexpr std::int64_t line_interval = 250'000'000;
 
@@ -51,6 +54,7 @@ void progress_meter::update(std::size_t done) {
     }
     std::fflush(stderr);
     drawn_.store(true);
+    line_on_screen.store(true);
 }
 
 void progress_meter::finish(std::size_t rows) {
@@ -63,6 +67,14 @@ void progress_meter::finish(std::size_t rows) {
     print_duration(seconds);
     std::fprintf(stderr, "%40s\n", "");
     std::fflush(stderr);
+    line_on_screen.store(false);
+}
+
+void clear_progress_line() {
+    if (line_on_screen.exchange(false)) {
+        std::fprintf(stderr, "\r%100s\r", "");
+        std::fflush(stderr);
+    }
 }
 
 }  // namespace quarrix::cli

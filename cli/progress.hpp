@@ -32,4 +32,8 @@ private:
     std::atomic<bool> drawn_{false};
 };
 
+// Clears a progress line that is on the terminal, if any, so that a
+// message starts on a line of its own (the next update draws it again).
+void clear_progress_line();
+
 }  // namespace quarrix::cli

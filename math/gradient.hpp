@@ -267,7 +267,7 @@ void dll_rout_gradient(std::int32_t N, const double* A, const double* B, const d
     const component_quantities<Real> second = quantities_of<Real>(A[K2 - 1], B[K2 - 1], C[K2 - 1], X);
     if (!p.real || !first.real || !second.real || !std::isfinite(W) || !has_a_series(C[K1 - 1]) ||
         !has_a_series(C[K2 - 1])) {
-        fill_unbounded(N, g);
+        fill_unbounded(std::max({N, K1, K2}), g);
         return;
     }
     tracked<Real> V1[highest_series_order + 1], V2[highest_series_order + 1];

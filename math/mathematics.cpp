@@ -8,6 +8,7 @@
 #include "math/evaluate.hpp"
 #include "math/gradient.hpp"
 #include "math/wide.hpp"
+#include "quarrix/quarrix_index_rule.h"
 
 namespace quarrix::mathematics {
 
@@ -187,14 +188,17 @@ void gradient_dll_rout12(std::int32_t N, const double* A, const double* B, const
         N, [&](auto& g) { dll_rout12_gradient(N, A, B, C, X, g); }, out);
 }
 
+// The derivatives of every component the call reads: K1 and K2 too where
+// they lie beyond N.
 void gradient_dll_rout(std::int32_t N, const double* A, const double* B, const double* C, double W, double X,
                        std::int32_t M, std::int32_t K1, std::int32_t K2, gradient& out) {
+    const std::int32_t entries = quarrix_rout_entries_read(N, M, K1, K2);
     if (!rout_has_real_value(N, A, B, C, W, X, M, K1, K2)) {
-        fill_no_real_value(N, out);
+        fill_no_real_value(entries, out);
         return;
     }
     evaluated_gradient(
-        N, [&](auto& g) { dll_rout_gradient(N, A, B, C, W, X, M, K1, K2, g); }, out);
+        entries, [&](auto& g) { dll_rout_gradient(N, A, B, C, W, X, M, K1, K2, g); }, out);
 }
 
 }  // namespace quarrix::mathematics

@@ -29,6 +29,19 @@ int rout_status(int32_t n, int32_t m, int32_t k1, int32_t k2) {
     return quarrix_library_rout_index_problem(n, m, k1, k2);
 }
 
+// The index rule's status, else QUARRIX_MATH_NULL_POINTER where a pointer
+// the call follows is NULL: the result's (GIVEN) and, where the call reads
+// any entry of them, the component arrays.
+int checked(int status, bool given, int32_t entries, const double* a, const double* b, const double* c) {
+    if (status != QUARRIX_MATH_OK) {
+        return status;
+    }
+    return given && (entries <= 0 || (a != nullptr && b != nullptr && c != nullptr)) ? QUARRIX_MATH_OK
+                                                                                      : QUARRIX_MATH_NULL_POINTER;
+}
+
+int rout_entries(int32_t n, int32_t m, int32_t k1, int32_t k2) { return quarrix_rout_entries_read(n, m, k1, k2); }
+
 void write_certified(const quarrix::mathematics::result& r, quarrix_math_certified_result* out) {
     out->value = r.value;
     out->bound = r.bound;
@@ -52,6 +65,8 @@ extern "C" QUARRIX_MATH_EXPORT const char* quarrix_math_status_text(int status) 
             return "K1 outside 1..101";
         case QUARRIX_MATH_K2_OUTSIDE:
             return "K2 outside 1..101";
+        case QUARRIX_MATH_NULL_POINTER:
+            return "a null pointer where the call reads or writes";
         default:
             return "unknown status";
     }
@@ -60,7 +75,7 @@ extern "C" QUARRIX_MATH_EXPORT const char* quarrix_math_status_text(int status) 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout12(int32_t n, const double* a, const double* b,
                                                                    const double* c, double x,
                                                                    quarrix_math_certified_result* out) {
-    const int status = rout12_status(n);
+    const int status = checked(rout12_status(n), out != nullptr, n, a, b, c);
     if (status == QUARRIX_MATH_OK) {
         const quarrix::dll::floating_point_scope scope;
         write_certified(quarrix::mathematics::evaluate_dll_rout12(n, a, b, c, x), out);
@@ -72,7 +87,7 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout(int32_t n, cons
                                                                  const double* c, double w, double x, int32_t m,
                                                                  int32_t k1, int32_t k2,
                                                                  quarrix_math_certified_result* out) {
-    const int status = rout_status(n, m, k1, k2);
+    const int status = checked(rout_status(n, m, k1, k2), out != nullptr, rout_entries(n, m, k1, k2), a, b, c);
     if (status == QUARRIX_MATH_OK) {
         const quarrix::dll::floating_point_scope scope;
         write_certified(quarrix::mathematics::evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2), out);
@@ -98,20 +113,22 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_evaluate_dll_rout12(int32_t n, c
                                                                     const double* c, double x,
                                                                     quarrix_math_result* out) {
     quarrix_math_certified_result r;
-    return uncertified(quarrix_math_certify_dll_rout12(n, a, b, c, x, &r), r, out);
+    return uncertified(quarrix_math_certify_dll_rout12(n, a, b, c, x, out != nullptr ? &r : nullptr), r, out);
 }
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_evaluate_dll_rout(int32_t n, const double* a, const double* b,
                                                                   const double* c, double w, double x, int32_t m,
                                                                   int32_t k1, int32_t k2, quarrix_math_result* out) {
     quarrix_math_certified_result r;
-    return uncertified(quarrix_math_certify_dll_rout(n, a, b, c, w, x, m, k1, k2, &r), r, out);
+    return uncertified(quarrix_math_certify_dll_rout(n, a, b, c, w, x, m, k1, k2, out != nullptr ? &r : nullptr), r,
+                       out);
 }
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_dll_rout12(int32_t n, const double* a, const double* b,
                                                            const double* c, double x, double* value, double* bound) {
     quarrix_math_result r;
-    const int status = quarrix_math_evaluate_dll_rout12(n, a, b, c, x, &r);
+    const bool given = value != nullptr && bound != nullptr;
+    const int status = quarrix_math_evaluate_dll_rout12(n, a, b, c, x, given ? &r : nullptr);
     if (status == QUARRIX_MATH_OK) {
         *value = r.value;
         *bound = r.bound;
@@ -123,7 +140,8 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_dll_rout(int32_t n, const double
                                                          const double* c, double w, double x, int32_t m, int32_t k1,
                                                          int32_t k2, double* value, double* bound) {
     quarrix_math_result r;
-    const int status = quarrix_math_evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2, &r);
+    const bool given = value != nullptr && bound != nullptr;
+    const int status = quarrix_math_evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2, given ? &r : nullptr);
     if (status == QUARRIX_MATH_OK) {
         *value = r.value;
         *bound = r.bound;
@@ -159,7 +177,11 @@ int32_t largest_size(int64_t count, const int32_t* sizes, int64_t size_stride) {
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout12_many(int64_t count, const int32_t* sizes, int64_t size_stride,
                                                             const double* values, int64_t set_stride, const double* x,
                                                             int64_t x_stride, double* value_out, double* bound_out) {
-    const int status = rout12_status(largest_size(count, sizes, size_stride));
+    if (count > 0 && (sizes == nullptr || x == nullptr || value_out == nullptr || bound_out == nullptr)) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
+    const int32_t largest = largest_size(count, sizes, size_stride);
+    const int status = checked(rout12_status(largest), true, largest, values, values, values);
     if (status != QUARRIX_MATH_OK) {
         return status;
     }
@@ -181,9 +203,12 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout_many(int64_t count, const i
                                                           int64_t w_stride, const double* x, int64_t x_stride,
                                                           int32_t m, int32_t k1, int32_t k2, double* value_out,
                                                           double* bound_out) {
+    if (count > 0 && (sizes == nullptr || w == nullptr || x == nullptr || value_out == nullptr || bound_out == nullptr)) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
     for (int64_t i = 0; i < count; ++i) {
         const int32_t n = sizes[i * size_stride];
-        const int status = rout_status(n, m, k1, k2);
+        const int status = checked(rout_status(n, m, k1, k2), true, rout_entries(n, m, k1, k2), values, values, values);
         if (status != QUARRIX_MATH_OK) {
             return status;
         }
@@ -208,12 +233,18 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout_many(int64_t count, const i
 extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout12(
     const int32_t* n, const double* a, const double* b, const double* c, const double* x, double* value,
     double* bound) {
+    if (n == nullptr || x == nullptr) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
     return quarrix_math_dll_rout12(*n, a, b, c, *x, value, bound);
 }
 
 extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout(
     const int32_t* n, const double* a, const double* b, const double* c, const double* w, const double* x,
     const int32_t* m, const int32_t* k1, const int32_t* k2, double* value, double* bound) {
+    if (n == nullptr || w == nullptr || x == nullptr || m == nullptr || k1 == nullptr || k2 == nullptr) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
     return quarrix_math_dll_rout(*n, a, b, c, *w, *x, *m, *k1, *k2, value, bound);
 }
 
@@ -251,7 +282,8 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout12(int32_t n, c
                                                                     quarrix_math_derivative* d_b,
                                                                     quarrix_math_derivative* d_c,
                                                                     quarrix_math_derivative* d_x) {
-    const int status = rout12_status(n);
+    const bool given = value != nullptr && d_x != nullptr && (n <= 0 || (d_a && d_b && d_c));
+    const int status = checked(rout12_status(n), given, n, a, b, c);
     if (status == QUARRIX_MATH_OK) {
         const quarrix::dll::floating_point_scope scope;
         const auto g = new_gradient();
@@ -265,12 +297,14 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout(
     int32_t n, const double* a, const double* b, const double* c, double w, double x, int32_t m, int32_t k1,
     int32_t k2, quarrix_math_certified_result* value, quarrix_math_derivative* d_a, quarrix_math_derivative* d_b,
     quarrix_math_derivative* d_c, quarrix_math_derivative* d_x, quarrix_math_derivative* d_w) {
-    const int status = rout_status(n, m, k1, k2);
+    const int32_t entries = rout_entries(n, m, k1, k2);
+    const bool given = value != nullptr && d_x != nullptr && d_w != nullptr && (entries <= 0 || (d_a && d_b && d_c));
+    const int status = checked(rout_status(n, m, k1, k2), given, entries, a, b, c);
     if (status == QUARRIX_MATH_OK) {
         const quarrix::dll::floating_point_scope scope;
         const auto g = new_gradient();
         quarrix::mathematics::gradient_dll_rout(n, a, b, c, w, x, m, k1, k2, *g);
-        write_gradient(n, *g, value, d_a, d_b, d_c, d_x);
+        write_gradient(quarrix_rout_entries_read(n, m, k1, k2), *g, value, d_a, d_b, d_c, d_x);
         write_derivative(g->dW, d_w);
     }
     return status;
@@ -315,6 +349,10 @@ struct gradient_arrays {
 extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_math_by_reference_rout12_derivative(
     const int32_t* n, const double* a, const double* b, const double* c, const double* x, const int32_t* parameter,
     const int32_t* component, double* value, double* bound) {
+    if (n == nullptr || x == nullptr || parameter == nullptr || component == nullptr || value == nullptr ||
+        bound == nullptr) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
     const auto g = std::make_unique<gradient_arrays>();
     const int status = quarrix_math_gradient_dll_rout12(*n, a, b, c, *x, &g->value, g->d_a, g->d_b, g->d_c, &g->d_x);
     if (status == QUARRIX_MATH_OK) {
@@ -329,11 +367,16 @@ extern "C" QUARRIX_MATH_EXPORT int32_t QUARRIX_MATH_BY_REFERENCE_CALL quarrix_ma
     const int32_t* n, const double* a, const double* b, const double* c, const double* w, const double* x,
     const int32_t* m, const int32_t* k1, const int32_t* k2, const int32_t* parameter, const int32_t* component,
     double* value, double* bound) {
+    if (n == nullptr || w == nullptr || x == nullptr || m == nullptr || k1 == nullptr || k2 == nullptr ||
+        parameter == nullptr || component == nullptr || value == nullptr || bound == nullptr) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
     const auto g = std::make_unique<gradient_arrays>();
     const int status = quarrix_math_gradient_dll_rout(*n, a, b, c, *w, *x, *m, *k1, *k2, &g->value, g->d_a, g->d_b,
                                                       g->d_c, &g->d_x, &g->d_w);
     if (status == QUARRIX_MATH_OK) {
-        const quarrix_math_derivative d = picked(*n, g->d_a, g->d_b, g->d_c, g->d_x, &g->d_w, *parameter, *component);
+        const quarrix_math_derivative d = picked(quarrix_rout_entries_read(*n, *m, *k1, *k2), g->d_a, g->d_b, g->d_c,
+                                                 g->d_x, &g->d_w, *parameter, *component);
         *value = d.value;
         *bound = d.bound;
     }

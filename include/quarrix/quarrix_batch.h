@@ -13,7 +13,15 @@
  *           the layout of a C-ordered (count, n_max, 3) float64 array
  *           (set_stride 0: one set for all);
  *   X, W    x[i * x_stride], w[i * w_stride] (a stride 0 broadcasts);
- * and writes RES to res[i * res_stride].  Strides count elements. */
+ * and writes RES to res[i * res_stride].  Strides count elements.
+ *
+ * Each entry point returns a status and, unless it is QUARRIX_BATCH_OK,
+ * reads and writes nothing: QUARRIX_BATCH_NULL_POINTER where a pointer it
+ * would follow is NULL (with COUNT >= 1: routine, n, x, res, w for
+ * DLL_ROUT, and sets wherever an evaluation has a component);
+ * QUARRIX_BATCH_OVERLAP where res shares a byte with n, sets, x or w
+ * (evaluations would read what earlier ones wrote): give RES an array of
+ * its own.  COUNT <= 0 does nothing and returns QUARRIX_BATCH_OK. */
 #ifndef QUARRIX_BATCH_H
 #define QUARRIX_BATCH_H
 
@@ -32,11 +40,15 @@
 extern "C" {
 #endif
 
-QUARRIX_BATCH_API void quarrix_rout12_many(DLL_ROUT12_FN routine, int64_t count, const int32_t* n, int64_t n_stride,
+#define QUARRIX_BATCH_OK 0
+#define QUARRIX_BATCH_NULL_POINTER 1
+#define QUARRIX_BATCH_OVERLAP 2
+
+QUARRIX_BATCH_API int quarrix_rout12_many(DLL_ROUT12_FN routine, int64_t count, const int32_t* n, int64_t n_stride,
                                            const double* sets, int64_t set_stride, const double* x, int64_t x_stride,
                                            double* res, int64_t res_stride);
 
-QUARRIX_BATCH_API void quarrix_rout_many(DLL_ROUT_FN routine, int64_t count, const int32_t* n, int64_t n_stride,
+QUARRIX_BATCH_API int quarrix_rout_many(DLL_ROUT_FN routine, int64_t count, const int32_t* n, int64_t n_stride,
                                          const double* sets, int64_t set_stride, const double* w, int64_t w_stride,
                                          const double* x, int64_t x_stride, int32_t m, int32_t k1, int32_t k2,
                                          double* res, int64_t res_stride);
@@ -47,10 +59,10 @@ QUARRIX_BATCH_API void quarrix_rout_many(DLL_ROUT_FN routine, int64_t count, con
  * lanes, grouped by the range of their Bessel evaluation, so that sets of
  * one component or of mixed ranges still fill whole lanes.  Each result
  * has the bits of the single call to that Quarrix1_2; an N above 101 is
- * reported and its RES left unwritten, as there.  The whole call runs in
+ * reported and its RES left unwritten, as there.  The same statuses.  The whole call runs in
  * the default floating-point environment and gives the caller's back.  It
  * needs about 45 KB of stack and allocates nothing. */
-QUARRIX_BATCH_API void quarrix_rout12_many_in_lanes(int64_t count, const int32_t* n, int64_t n_stride,
+QUARRIX_BATCH_API int quarrix_rout12_many_in_lanes(int64_t count, const int32_t* n, int64_t n_stride,
                                                     const double* sets, int64_t set_stride, const double* x,
                                                     int64_t x_stride, double* res, int64_t res_stride);
 

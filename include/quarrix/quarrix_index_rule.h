@@ -22,7 +22,13 @@
  *
  * A call that breaks several rules gets the first problem in the order
  * the routine's phases would meet them: N (the product), then K1 and K2
- * (the first series order), then M (order QUARRIX_MAX_ORDER + 1). */
+ * (the first series order), then M (order QUARRIX_MAX_ORDER + 1).
+ *
+ * How many entries of A, B and C a call that the libraries' rule admits
+ * reads, so how many the host's arrays must hold, and how many entries of
+ * a gradient's derivative arrays Quarrix_math writes: components 1..N, and
+ * for DLL_ROUT with M >= 0 components K1 and K2 as well, which may lie
+ * beyond N (quarrix_rout_entries_read; DLL_ROUT12 reads N). */
 #ifndef QUARRIX_INDEX_RULE_H
 #define QUARRIX_INDEX_RULE_H
 
@@ -87,6 +93,15 @@ static inline enum quarrix_index_problem quarrix_library_rout_index_problem(int3
         return QUARRIX_ORDER_OUTSIDE;
     }
     return QUARRIX_INDEX_VALID;
+}
+
+static inline int32_t quarrix_rout_entries_read(int32_t n, int32_t m, int32_t k1, int32_t k2) {
+    int32_t entries = n > 0 ? n : 0;
+    if (m >= 0) {
+        entries = k1 > entries ? k1 : entries;
+        entries = k2 > entries ? k2 : entries;
+    }
+    return entries;
 }
 
 #ifdef __cplusplus

@@ -5,7 +5,9 @@
  * routine libraries keep their bits and do not link it.
  *
  * Arguments by value, the arrays as DLL_ROUT12 and DLL_ROUT read them (the
- * components 1..N, and K1, K2 for DLL_ROUT with M >= 0).  The index rules
+ * components 1..N, and K1, K2 for DLL_ROUT with M >= 0, which may lie
+ * beyond N: each array holds quarrix_rout_entries_read(N, M, K1, K2)
+ * entries, max(N, K1, K2) for M >= 0; quarrix_index_rule.h).  The index rules
  * are the routines': N at most 101; M at most 20; with M >= 0, K1 and K2 in
  * 1..101.  A call that breaks one returns its QUARRIX_MATH_* code and
  * writes nothing; otherwise it returns 0 and writes *value and *bound.
@@ -64,6 +66,11 @@ const char* quarrix_math_status_text(int status);
 #define QUARRIX_MATH_ORDER_OUTSIDE QUARRIX_ORDER_OUTSIDE             /* M >= 0 and M above 20 */
 #define QUARRIX_MATH_K1_OUTSIDE QUARRIX_K1_OUTSIDE                   /* M >= 0 and K1 outside 1..101 */
 #define QUARRIX_MATH_K2_OUTSIDE QUARRIX_K2_OUTSIDE                   /* M >= 0 and K2 outside 1..101 */
+/* A pointer the call would follow is NULL: a result's, or a component
+ * array where the call reads any entry of it (nothing is read or written).
+ * The routine libraries' exports, as the hosts call them, follow every
+ * address they are given and check none. */
+#define QUARRIX_MATH_NULL_POINTER 5
 
 /* The value, its bound, and the precision that gave it: 106 bits
  * (double-double) or 256 (the wide evaluation, where 106 fell short). */
@@ -108,8 +115,11 @@ int quarrix_math_certify_dll_rout(int32_t n, const double* a, const double* b, c
 /* The gradient for fitting: the value (as the certify calls give it, the
  * same bits) and the partial derivatives of the mathematics with respect
  * to every parameter: A(i), B(i), C(i) in d_a[i-1], d_b[i-1], d_c[i-1] for
- * i = 1..N (arrays of at least N entries, 101 always enough; the entries
- * from N on are not written), X in *d_x and, for DLL_ROUT, W in *d_w.  Each
+ * every component the call reads (quarrix_rout_entries_read: 1..N, and
+ * for DLL_ROUT with M >= 0 K1 and K2 too, which may lie beyond N; a
+ * component in between that is not read has the derivative 0), so arrays
+ * of that many entries, 101 always enough; the entries after them are not
+ * written.  X in *d_x and, for DLL_ROUT, W in *d_w.  Each
  * derivative is the binary64 nearest the evaluated one, with a bound on
  * its relative error that is never below the true error, and at most 1e-14
  * (QUARRIX_MATH_TARGET_BOUND) unless it is near zero against its terms.

@@ -18,7 +18,7 @@ from . import _loader
 from ._loader import file_name, find_library
 
 _STATUS = {1: "more than 101 components", 2: "M above 20", 3: "K1 outside the components",
-           4: "K2 outside the components"}
+           4: "K2 outside the components", 5: "a null pointer where the call reads or writes"}
 
 
 class MathResult(tuple):

@@ -539,3 +539,88 @@ def test_a_failed_write_is_an_error():
     closed = subprocess.run(["bash", "-c", f"'{EVAL}' --library '{LIB12}' --routine rout12 --x 2 >&-"],
                             input=file_bytes("header.csv"), capture_output=True, timeout=60)
     assert closed.returncode == 1
+
+
+# Between quarrix-eval's two readings of a batch file (the check pass, then
+# an fseek back to the start for the evaluation), this shim shortens the
+# file by SHORTEN bytes, as another program writing it would.
+CHANGE_BETWEEN_READINGS = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+int fseek(FILE* stream, long offset, int whence) {
+    static int done;
+    static int (*real)(FILE*, long, int);
+    if (!real) real = (int (*)(FILE*, long, int))dlsym(RTLD_NEXT, "fseek");
+    if (!done && ftell(stream) > 0) {  /* back to the start after the check pass read the file */
+        done = 1;
+        struct stat s;
+        if (stat(getenv("SHEET"), &s) != 0 || truncate(getenv("SHEET"), s.st_size - atoi(getenv("SHORTEN"))) != 0)
+            abort();
+    }
+    return real(stream, offset, whence);
+}
+"""
+
+
+@pytest.mark.skipif(ON_WINDOWS, reason="an LD_PRELOAD shim")
+def test_a_file_changed_between_the_two_readings_stops_the_run(tmp_path):
+    """The last record's C3 = 1.349 would read as 1.3 once the file is 3
+    bytes shorter: the second reading's bytes are compared with the
+    first's (their count and a hash, after every piece), so the run stops
+    with status 1 before it evaluates what changed.  Unchanged, the same
+    shim lets the run pass."""
+    shim = tmp_path / "change.so"
+    source = tmp_path / "change.c"
+    source.write_text(CHANGE_BETWEEN_READINGS)
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(shim), str(source), "-ldl"], check=True)
+    sheet = tmp_path / "sheet.csv"
+    rows = ["X,A1,B1,C1,A2,B2,C2,A3,B3,C3"] + [f"2,1,1,1,25,1,1,0.5,0.8,{1 + i / 1000}" for i in range(300)]
+    sheet.write_text("\n".join(rows[:-1] + ["2,1,1,1,25,1,1,0.5,0.8,1.349"]) + "\n")
+    for shorten, status in (("3", 1), ("0", 0)):
+        done = subprocess.run([EVAL, "--library", LIB12, "--routine", "rout12", "--batch", "--threads", "2",
+                               str(sheet)], capture_output=True, text=True, timeout=60,
+                              env={**os.environ, "LD_PRELOAD": str(shim), "SHEET": str(sheet), "SHORTEN": shorten})
+        assert done.returncode == status, (shorten, done.stderr)
+        if status == 1:
+            assert done.stderr == ("quarrix-eval: the input changed while it was read (its bytes differ from the "
+                                   "first reading's from piece 1 on; the output holds the first 0 rows)\n")
+            assert done.stdout == "line,RES\n" or done.stdout == ""
+        else:
+            assert len(done.stdout.splitlines()) == 301
+
+
+@pytest.mark.skipif(ON_WINDOWS, reason="POSIX signals")
+@pytest.mark.parametrize("signal_number", [2, 15])
+def test_a_signal_leaves_whole_lines_and_its_status(tmp_path, signal_number):
+    """SIGINT or SIGTERM in the middle of a batch: the output file holds
+    whole lines only (the rows evaluated before the first that was not, in
+    order), and the run ends with the signal's status."""
+    import signal
+    import time
+    sheet = tmp_path / "slow.csv"
+    with open(sheet, "w") as f:
+        f.write("X,W,M,K1,K2,A1,B1,C1,A2,B2,C2\n")
+        for i in range(200000):
+            f.write(f"{1 + i % 7 / 10},1.5,20,1,2,0.7,1.3,0.4,1.5,0.8,2\n")
+    out = tmp_path / "out.csv"
+    with open(out, "w") as target:
+        run = subprocess.Popen([EVAL, "--library", LIB13, "--batch", "--threads", "1", str(sheet)], stdout=target,
+                               stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 120
+        while os.path.getsize(out) == 0 and time.monotonic() < deadline and run.poll() is None:
+            time.sleep(0.05)
+        time.sleep(0.3)  # into the next chunk
+        run.send_signal(signal_number)
+        _, err = run.communicate(timeout=120)
+    assert run.returncode == -signal_number, err
+    text = out.read_text()
+    lines = text.split("\n")
+    assert lines[-1] == "" and lines[0] == "line,RES", lines[:2]
+    for number, line in enumerate(lines[1:-1], start=2):
+        row, value = line.split(",")
+        assert int(row) == number and float(value) > 0, line
+    assert 2 < len(lines) < 200002
