@@ -5,18 +5,26 @@ quarrix and its libraries, which the extension carries in its pythonpath
 folder.
 
 Arguments as the Excel module takes them (components one per row, A, B,
-C; empty rows after the last skipped; X may be a range, the result then an
-array of its shape).  Every argument is checked before a library is
-called, and a cell never shows a number for a bad one: text or an empty
-cell inside a component, a range not three columns wide, M, K1 or K2 not
-an integer give Err:502 (invalid argument); an error cell in the range
-gives Err:504 (Calc's own); a derivative's parameter that is not text
-naming A, B or C with a component number, X or (for QUARRIX_MATH_ROUT_D)
-W gives Err:502; more than 101 components, M outside -1..20, K1
-or K2 outside the components, or a result that is not finite give #NUM!,
-as in Excel."""
+C, a reference to cells; rows empty in all three columns skipped wherever
+they stand, as the command line skips blank lines; X may be a range, the
+result then an array of its shape).  The components are read cell by
+cell, so that each entry is a number typed or computed, never what Calc
+would make of another cell: an empty cell, ="", text, TRUE or FALSE, or an
+error value inside a component, a range not three columns wide, a range
+with no component, M, K1 or K2 not an integer, and a bound flag that is
+neither a truth value nor a number give Err:502 (invalid argument); a
+derivative's parameter that is not text naming A, B or C with a component
+number, X or (for QUARRIX_MATH_ROUT_D) W gives Err:502; more than 101
+components, M outside -1..20, K1 or K2 outside the components, or a result
+that is not finite give #NUM!, as in Excel.  W, X, M, K1 and K2 are
+values, which Calc hands over as its own arithmetic sees them: an empty
+cell as 0, TRUE as 1 (docs/calc.md).
+
+The libraries are the extension's own, loaded by absolute path from the
+package's folder beside this file (never through QUARRIX_LIBRARY_DIR)."""
 
 import math
+import os
 
 import uno  # noqa: F401 (the bridge; loads the types below)
 import unohelper
@@ -41,15 +49,50 @@ def number(value, what):
     raise refused(f"{what} is not a number")
 
 
-def components_of(rows):
-    """The (A, B, C) triples of a range, the empty rows at its end skipped
-    (more than 101 are left to the package, which refuses them)."""
-    rows = [tuple(row) for row in rows]
-    while rows and all(cell in ("", None) for cell in rows[-1]):
-        rows.pop()
-    if any(len(row) != 3 for row in rows):
+LOGICAL = 1024  # com.sun.star.util.NumberFormat.LOGICAL: TRUE and FALSE are numbers in this format
+
+
+def cell_name(cell_range, column, row):
+    """The sheet's name of a cell of CELL_RANGE, as A1."""
+    address = cell_range.getCellByPosition(column, row).getCellAddress()
+    letters, index = "", address.Column
+    while True:
+        letters = chr(ord("A") + index % 26) + letters
+        index = index // 26 - 1
+        if index < 0:
+            break
+    return f"{letters}{address.Row + 1}"
+
+
+def components_of(caller, cell_range):
+    """The (A, B, C) triples of a range, read cell by cell: rows empty in
+    all three columns skipped (more than 101 are left to the package, which
+    refuses them); an empty cell, text, a truth value or an error inside a
+    component refused, naming the cell, as is a range with no component."""
+    data = cell_range.getDataArray()  # numbers as floats, text and empty cells as str, errors as None
+    if any(len(row) != 3 for row in data):
         raise refused("the components must be three columns: A, B, C")
-    return [tuple(number(v, f"{'ABC'[k]}{i + 1}") for k, v in enumerate(row)) for i, row in enumerate(rows)]
+    formats = caller.getNumberFormats()
+    triples = []
+    for r, row in enumerate(data):
+        if all(value == "" and cell_range.getCellByPosition(c, r).getType().value == "EMPTY"
+               for c, value in enumerate(row)):
+            continue  # an empty row
+        def what(c):
+            return f"{'ABC'[c]} of component {len(triples) + 1} ({cell_name(cell_range, c, r)})"
+
+        for c, value in enumerate(row):
+            if value is None:
+                raise refused(f"{what(c)} is an error value")
+            if not isinstance(value, float):
+                raise refused(f"{what(c)} is {'empty' if value == '' else 'text'}, not a number")
+            # Only a 0 or a 1 can be a truth value: the cell's format tells.
+            if value in (0.0, 1.0) and formats.getByKey(cell_range.getCellByPosition(c, r).NumberFormat).Type & LOGICAL:
+                raise refused(f"{what(c)} is a truth value, not a number")
+        triples.append(tuple(row))
+    if not triples:
+        raise refused("the range holds no component")
+    return triples
 
 
 def integer(value, what):
@@ -129,7 +172,31 @@ def picked(gradient, parameter, want_bound):
 
 
 def wants_bound(value):
-    return bool(value) if isinstance(value, (bool, float, int)) else False
+    """The bound flag as Excel's module reads it: a truth value or a number
+    (TRUE and non-zero: the bound), omitted: the value; anything else (text,
+    "TRUE" included, or a range) is refused."""
+    if value is None:
+        return False
+    if isinstance(value, (bool, float, int)):
+        return bool(value)
+    raise refused("the bound flag must be TRUE, FALSE or a number")
+
+
+# The extension's own libraries, by absolute path: the package's folder,
+# which the extension carries in its pythonpath.
+_HERE = os.path.dirname(os.path.abspath(quarrix.__file__))
+_ROUTINES = {}
+
+
+def library(routine):
+    """The extension's Quarrix1_2 (DLL_ROUT12) or Quarrix1_3 (DLL_ROUT)."""
+    if routine not in _ROUTINES:
+        name = "libQuarrix1_2.so" if routine == "DLL_ROUT12" else "libQuarrix1_3.so"
+        _ROUTINES[routine] = quarrix.load(os.path.join(_HERE, name), routine=routine)
+    return _ROUTINES[routine]
+
+
+MATH = os.path.join(_HERE, "libQuarrix_math.so")
 
 
 class QuarrixFunctions(unohelper.Base, XQuarrixFunctions, XServiceInfo):
@@ -147,53 +214,56 @@ class QuarrixFunctions(unohelper.Base, XQuarrixFunctions, XServiceInfo):
         return SERVICES
 
     # The worksheet functions.
-    def quarrixRout12(self, components, x):
-        triples = components_of(components)
-        return over(x, lambda v: finite(checked(lambda: quarrix.dll_rout12(triples, number(v, "X")))))
+    def quarrixRout12(self, caller, components, x):
+        triples = components_of(caller, components)
+        routine = library("DLL_ROUT12")
+        return over(x, lambda v: finite(checked(lambda: quarrix.dll_rout12(triples, number(v, "X"), routine))))
 
-    def quarrixRout(self, components, w, x, m, k1, k2):
-        triples = components_of(components)
+    def quarrixRout(self, caller, components, w, x, m, k1, k2):
+        triples = components_of(caller, components)
         m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
         wv = number(w, "W")
-        return over(x, lambda v: finite(checked(lambda: quarrix.dll_rout(triples, wv, number(v, "X"), m, k1, k2))))
+        routine = library("DLL_ROUT")
+        return over(x, lambda v: finite(checked(lambda: quarrix.dll_rout(triples, wv, number(v, "X"), m, k1, k2,
+                                                                         routine))))
 
-    def quarrixMathRout12(self, components, x, wantBound):
-        triples = components_of(components)
+    def quarrixMathRout12(self, caller, components, x, wantBound):
+        triples = components_of(caller, components)
         pick = 1 if wants_bound(wantBound) else 0
 
         def one(v):
-            result = checked(lambda: quarrix.math_rout12(triples, number(v, "X")))
+            result = checked(lambda: quarrix.math_rout12(triples, number(v, "X"), library=MATH))
             return math.nan if not isinstance(result, tuple) or not math.isfinite(result[1]) else finite(result[pick])
 
         return over(x, one)
 
-    def quarrixMathRout(self, components, w, x, m, k1, k2, wantBound):
-        triples = components_of(components)
+    def quarrixMathRout(self, caller, components, w, x, m, k1, k2, wantBound):
+        triples = components_of(caller, components)
         m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
         wv = number(w, "W")
         pick = 1 if wants_bound(wantBound) else 0
 
         def one(v):
-            result = checked(lambda: quarrix.math_rout(triples, wv, number(v, "X"), m, k1, k2))
+            result = checked(lambda: quarrix.math_rout(triples, wv, number(v, "X"), m, k1, k2, library=MATH))
             return math.nan if not isinstance(result, tuple) or not math.isfinite(result[1]) else finite(result[pick])
 
         return over(x, one)
 
-    def quarrixMathRout12D(self, components, x, parameter, wantBound):
-        triples = components_of(components)
+    def quarrixMathRout12D(self, caller, components, x, parameter, wantBound):
+        triples = components_of(caller, components)
         which = parameter_of(parameter, False)
         want = wants_bound(wantBound)
-        return over(x, lambda v: checked(lambda: picked(quarrix.math_rout12_gradient(triples, number(v, "X")), which,
-                                                        want)))
+        return over(x, lambda v: checked(lambda: picked(
+            quarrix.math_rout12_gradient(triples, number(v, "X"), library=MATH), which, want)))
 
-    def quarrixMathRoutD(self, components, w, x, m, k1, k2, parameter, wantBound):
-        triples = components_of(components)
+    def quarrixMathRoutD(self, caller, components, w, x, m, k1, k2, parameter, wantBound):
+        triples = components_of(caller, components)
         m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
         wv = number(w, "W")
         which = parameter_of(parameter, True)
         want = wants_bound(wantBound)
-        return over(x, lambda v: checked(lambda: picked(quarrix.math_rout_gradient(triples, wv, number(v, "X"), m, k1,
-                                                                                   k2), which, want)))
+        return over(x, lambda v: checked(lambda: picked(
+            quarrix.math_rout_gradient(triples, wv, number(v, "X"), m, k1, k2, library=MATH), which, want)))
 
 
 g_ImplementationHelper = unohelper.ImplementationHelper()

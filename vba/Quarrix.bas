@@ -42,9 +42,9 @@ Attribute VB_Name = "Quarrix"
 ' refusals):
 '   an error in an argument      that error, passed through (the first one)
 '   #VALUE!   a cell that is not a number (text, TRUE, an empty cell inside
-'             a component), a range not three columns wide, M, K1 or K2 not
-'             an integer, a parameter name that is not A, B or C with a
-'             component number, X or W
+'             a component), a range not three columns wide or with no
+'             component, M, K1 or K2 not an integer, a parameter name that
+'             is not A, B or C with a component number, X or W
 '   #NUM!     an index the routines cannot hold: more than 101 components,
 '             M outside -1..20, K1 or K2 outside the components given; a
 '             result that is not finite; for QUARRIX_MATH_ functions also
@@ -52,7 +52,8 @@ Attribute VB_Name = "Quarrix"
 '             and a derivative that does not exist or names a component
 '             the range does not have (an A or C of 0)
 '   #REF!     the DLLs could not be loaded (=QUARRIX_LOAD_ERROR() says why)
-' Empty rows after the last component are skipped.
+' Rows empty in all three columns are skipped wherever they stand (as
+' quarrix-eval skips blank lines); K1 and K2 count the components given.
 '
 ' From a macro: the Subs DLL_ROUT12 and DLL_ROUT take every argument by
 ' reference and each component array as its first element, A(LBound(A)),
@@ -319,8 +320,8 @@ End Function
 ' Double arrays of 101 elements: 0 on success, else the worksheet error.
 ' A range is cut at the last row the sheet uses first, so that a
 ' whole-column reference (A:C) reads only the rows in use (its first row
-' stays the first component's, as K1 and K2 count); empty rows after the
-' last component are skipped.
+' stays the first component's); rows empty in all three columns are
+' skipped wherever they stand, and a range with no component is #VALUE!.
 Private Function ReadComponents(ByVal components As Variant, ByRef N As Long, ByRef A() As Double, _
                                 ByRef B() As Double, ByRef C() As Double) As Variant
     Dim cells As Variant, row As Long, first As Long, last As Long, status As Variant
@@ -334,7 +335,7 @@ Private Function ReadComponents(ByVal components As Variant, ByRef N As Long, By
             last = .Row + .Rows.Count - 1
         End With
         If last < components.Row Then
-            N = 0
+            ReadComponents = CVErr(xlErrValue)  ' no component
             Exit Function
         End If
         If components.Row + components.Rows.Count - 1 > last Then
@@ -356,25 +357,26 @@ Private Function ReadComponents(ByVal components As Variant, ByRef N As Long, By
         Exit Function
     End If
     first = LBound(cells, 2)
-    last = UBound(cells, 1)
-    Do While last >= LBound(cells, 1)
-        If Not EmptyRow(cells, last, first) Then Exit Do
-        last = last - 1
-    Loop
-    N = last - LBound(cells, 1) + 1
-    If N > QUARRIX_MAX_COMPONENTS Then
-        ReadComponents = CVErr(xlErrNum)
-        Exit Function
-    End If
-    For row = 0 To N - 1
-        status = CellNumber(cells(LBound(cells, 1) + row, first), A(row))
-        If Not IsError(status) Then status = CellNumber(cells(LBound(cells, 1) + row, first + 1), B(row))
-        If Not IsError(status) Then status = CellNumber(cells(LBound(cells, 1) + row, first + 2), C(row))
-        If IsError(status) Then
-            ReadComponents = status
-            Exit Function
+    N = 0
+    For row = LBound(cells, 1) To UBound(cells, 1)
+        If Not EmptyRow(cells, row, first) Then
+            If N >= QUARRIX_MAX_COMPONENTS Then
+                ReadComponents = CVErr(xlErrNum)
+                Exit Function
+            End If
+            status = CellNumber(cells(row, first), A(N))
+            If Not IsError(status) Then status = CellNumber(cells(row, first + 1), B(N))
+            If Not IsError(status) Then status = CellNumber(cells(row, first + 2), C(N))
+            If IsError(status) Then
+                ReadComponents = status
+                Exit Function
+            End If
+            N = N + 1
         End If
     Next row
+    If N = 0 Then
+        ReadComponents = CVErr(xlErrValue)  ' no component
+    End If
 End Function
 
 ' M, K1 and K2 of QUARRIX_ROUT for N components: 0 on success, else the

@@ -57,7 +57,19 @@ def office():
                            capture_output=True, text=True, check=True).stdout.strip()
     os.chmod(built, 0o644)
     profile = "file://" + os.path.join(work, "profile")
-    env = dict(os.environ, HOME=work)
+    # The office's environment names a folder of decoy libraries that answer
+    # 42: the add-in must load the extension's own, by absolute path.
+    decoys = os.path.join(work, "decoys")
+    os.makedirs(decoys)
+    for name, routine, addresses in (("libQuarrix1_2.so", "DLL_ROUT12", 7), ("libQuarrix1_3.so", "DLL_ROUT", 10)):
+        source = os.path.join(decoys, routine + ".c")
+        unused = ", ".join(f"void* a{i}" for i in range(addresses - 1))
+        with open(source, "w") as decoy:
+            decoy.write(f"void {routine}({unused}, double* res) {{ " +
+                        " ".join(f"(void)a{i};" for i in range(addresses - 1)) + " *res = 42.0; }\n")
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", os.path.join(decoys, name), source], check=True)
+    os.chmod(decoys, 0o755)
+    env = dict(os.environ, HOME=work, QUARRIX_LIBRARY_DIR=decoys)
     subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "add", f"-env:UserInstallation={profile}", built]),
                    check=True, capture_output=True, env=env, timeout=300)
     listed = subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "list", f"-env:UserInstallation={profile}"]),
@@ -107,7 +119,7 @@ CELLS = [
     ("=QUARRIX_MATH_ROUT(A20:C21;1;1;20;1;2)", quarrix.math_rout(HARD, 1.0, 1.0, 20, 1, 2)[0]),
     ("=QUARRIX_MATH_ROUT(A1:C3;1.5;2;8;1;3;TRUE())", quarrix.math_rout(BASE, 1.5, 2.0, 8, 1, 3)[1]),
     ("=QUARRIX_ROUT12(A10:C12;2)", ERR_502),     # text in B11
-    ("=QUARRIX_ROUT12(A14:C16;2)", ERR_504),     # =NA() in B15
+    ("=QUARRIX_ROUT12(A14:C16;2)", ERR_502),     # =NA() in B15: refused, as the command line refuses #N/A
     ("=QUARRIX_ROUT12(A1:B3;2)", ERR_502),       # two columns
     ("=QUARRIX_ROUT12(A1:C3;\"2\")", ERR_502),   # X as text
     ("=QUARRIX_ROUT(A1:C3;1.5;2;21;1;3)", ERR_503),
@@ -122,6 +134,24 @@ CELLS = [
     ("=QUARRIX_MATH_ROUT_D(A1:C3;1.5;2;8;1;3;\"A4\")", ERR_503),   # no fourth component
     ("=QUARRIX_MATH_ROUT12_D(A1:C3;2;\"W\")", ERR_502),            # DLL_ROUT12 has no W
     ("=QUARRIX_MATH_ROUT_D(A1:C3;1.5;2;8;1;3;2)", ERR_502),          # a number, not a name
+    # the components read cell by cell: what Calc would turn into 0 or 1 is refused
+    ("=QUARRIX_ROUT12(A23:C25;2)", ERR_502),     # B24 empty
+    ("=QUARRIX_ROUT12(A27:C29;2)", ERR_502),     # B28 =TRUE()
+    ("=QUARRIX_ROUT12(A36:C36;2)", ERR_502),     # C36 =FALSE()
+    ("=QUARRIX_ROUT12(A38:C38;2)", ERR_502),     # B38 =""
+    ("=QUARRIX_ROUT12(A40:C42;2)", ERR_502),     # an empty range: no component
+    ("=QUARRIX_ROUT(A40:C42;1;1;-1;1;1)", ERR_502),
+    ("=QUARRIX_ROUT12({1;1;1};2)", ERR_504),     # the components must be a reference
+    # an empty row between components is skipped, as a blank line is on the command line
+    ("=QUARRIX_ROUT12(A31:C34;2)", quarrix.dll_rout12(BASE, 2.0)),
+    ("=QUARRIX_ROUT(A31:C34;1.5;2;8;1;3)", quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3)),
+    # the bound flag: a truth value or a number, as in Excel; anything else refused
+    ("=QUARRIX_MATH_ROUT12(A1:C3;2;2)", quarrix.math_rout12(BASE, 2.0)[1]),
+    ("=QUARRIX_MATH_ROUT12(A1:C3;2;0)", quarrix.math_rout12(BASE, 2.0)[0]),
+    ("=QUARRIX_MATH_ROUT12(A1:C3;2;FALSE())", quarrix.math_rout12(BASE, 2.0)[0]),
+    ("=QUARRIX_MATH_ROUT12(A1:C3;2;\"TRUE\")", ERR_502),
+    ("=QUARRIX_MATH_ROUT12(A1:C3;2;H5)", ERR_502),   # a text cell
+    ("=QUARRIX_MATH_ROUT12(A1:C3;2;H1:H2)", ERR_502),  # a range
 ]
 
 
@@ -147,6 +177,14 @@ def sheet(office):
     fill(sheet, 13, [BASE[0], (25.0, "=NA()", 1.0), BASE[2]])
     fill(sheet, 17, [(1.0, 0.0, 1.0)])
     fill(sheet, 19, HARD)
+    fill(sheet, 22, [BASE[0], (25.0, 1.0, 1.0), BASE[2]])
+    sheet.getCellByPosition(1, 23).setString("")  # B24 empty
+    fill(sheet, 26, [BASE[0], (25.0, "=TRUE()", 1.0), BASE[2]])
+    fill(sheet, 30, [BASE[0]])
+    fill(sheet, 32, [BASE[1], BASE[2]])         # row 32 empty between
+    fill(sheet, 35, [(1.0, 1.0, "=FALSE()")])
+    fill(sheet, 37, [(1.0, "=\"\"", 1.0)])
+    sheet.getCellByPosition(7, 4).setString("t")  # H5: a text cell for the bound flag
     for row, x in enumerate((1.0, 2.0, "t")):
         cell = sheet.getCellByPosition(7, row)
         cell.setString(x) if isinstance(x, str) else cell.setValue(x)

@@ -13,8 +13,8 @@
  *     (the math exports by their plain names, stdcall on 32-bit);
  *   - the worksheet functions (EvaluateAll): the range's cells copied into
  *     Double arrays of 101 elements and passed as element 0, every argument
- *     by reference, RES set to the sentinel first; empty rows after the last
- *     component skipped; an error cell passed through; #VALUE! for a cell
+ *     by reference, RES set to the sentinel first; empty rows skipped
+ *     wherever they stand, a range with no component #VALUE!; an error cell passed through; #VALUE! for a cell
  *     that is not a number; #NUM! for an index the routines cannot hold or
  *     a result left unwritten or not finite; #REF! when the DLLs could not
  *     be loaded; X (and W) as a range giving an array of results.
@@ -211,8 +211,9 @@ static int empty_row(const cell (*range)[3], int row) {
 
 /* ReadComponents: ROWS rows of three cells into arrays of 101; a range
  * taller than 101 rows refused when anything stands below the 101st (the
- * module asks Excel's COUNTA before it reads), else cut there; the empty
- * rows after the last component skipped. */
+ * module asks Excel's COUNTA before it reads), else cut there; rows empty
+ * in all three columns skipped wherever they stand; no component at all
+ * #VALUE!. */
 static int read_components(const cell (*range)[3], int rows, int columns, int32_t* n, double* a, double* b,
                            double* c) {
     int row, status;
@@ -227,20 +228,18 @@ static int read_components(const cell (*range)[3], int rows, int columns, int32_
         }
         rows = 101;
     }
-    while (rows > 0 && empty_row(range, rows - 1)) {
-        --rows;
-    }
-    *n = rows;
-    if (rows > 101) {
-        return ERR_NUM;
-    }
+    *n = 0;
     for (row = 0; row < rows; ++row) {
-        if ((status = cell_number(range[row][0], &a[row])) || (status = cell_number(range[row][1], &b[row])) ||
-            (status = cell_number(range[row][2], &c[row]))) {
+        if (empty_row(range, row)) {
+            continue;  /* skipped wherever it stands */
+        }
+        if ((status = cell_number(range[row][0], &a[*n])) || (status = cell_number(range[row][1], &b[*n])) ||
+            (status = cell_number(range[row][2], &c[*n]))) {
             return status;
         }
+        ++*n;
     }
-    return SHOWS_VALUE;
+    return *n == 0 ? ERR_VALUE : SHOWS_VALUE;  /* a range with no component */
 }
 
 /* ReadOrders. */
@@ -439,6 +438,9 @@ static const cell with_na[3][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {NUM(25.0), N
 static const cell trailing_empty[5][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {NUM(25.0), NUM(1.0), NUM(1.0)},
                                           {NUM(0.5), NUM(0.8), NUM(2.0)}, {EMPTY_CELL, EMPTY_CELL, EMPTY_CELL},
                                           {EMPTY_CELL, EMPTY_CELL, EMPTY_CELL}};
+static const cell empty_between[4][3] = {{NUM(1.0), NUM(1.0), NUM(1.0)}, {EMPTY_CELL, EMPTY_CELL, EMPTY_CELL},
+                                         {NUM(25.0), NUM(1.0), NUM(1.0)}, {NUM(0.5), NUM(0.8), NUM(2.0)}};
+static const cell all_empty[2][3] = {{EMPTY_CELL, EMPTY_CELL, EMPTY_CELL}, {EMPTY_CELL, EMPTY_CELL, EMPTY_CELL}};
 static const cell zero_b[1][3] = {{NUM(1.0), NUM(0.0), NUM(1.0)}};
 static cell many[102][3];
 static cell tall[300][3]; /* three components, then empty rows: a whole-column reference */
@@ -517,6 +519,8 @@ int main(int argc, char** argv) {
     show(ROUT12, "X #N/A", rout12_call(base, 3, 3, (cell)NA_CELL));
     show(ROUT12, "two columns", rout12_call(base, 3, 2, two));
     show(ROUT12, "two empty rows after the last", rout12_call(trailing_empty, 5, 3, two));
+    show(ROUT12, "an empty row between", rout12_call(empty_between, 4, 3, two));
+    show(ROUT12, "an empty range", rout12_call(all_empty, 2, 3, two));
     show(ROUT12, "102 rows", rout12_call((const cell(*)[3])many, 102, 3, two));
     show(ROUT12, "300 rows, 3 of them used", rout12_call((const cell(*)[3])tall, 300, 3, two));
     show(ROUT12, "101 rows", rout12_call((const cell(*)[3])many, 101, 3, two));
