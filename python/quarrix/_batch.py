@@ -184,16 +184,70 @@ def _flat(array, shape, numpy):
     return numpy.ascontiguousarray(numpy.broadcast_to(array, shape)).reshape(-1), 1
 
 
-def _flat_sets(sets: _Sets, shape, numpy):
-    """The sets broadcast to SHAPE: (values, set stride, sizes, size stride)."""
-    if sets.sizes.size == 1:
-        return numpy.ascontiguousarray(sets.values), 0, numpy.ascontiguousarray(sets.sizes.reshape(1)), 0
-    if sets.shape != tuple(shape):
-        values = numpy.ascontiguousarray(numpy.broadcast_to(sets.values, tuple(shape) + sets.values.shape[-2:]))
-        sizes = numpy.ascontiguousarray(numpy.broadcast_to(sets.sizes, shape))
-    else:
-        values, sizes = sets.values, numpy.ascontiguousarray(sets.sizes)
-    return values, values.shape[-2] * 3, sizes.reshape(-1), 1
+class _SetRuns:
+    """Which set each evaluation of the broadcast shape takes, without the
+    sets broadcast to that shape (1,000 sets of N = 101 against 1,000 X
+    would take 2.4 GB for an 8 MB result): the sets stay as given, VALUES
+    of shape (S, n_max, 3) and SIZES of shape (S,), and evaluation i takes
+    set INDEX[i].  Along the last INNER evaluations of the shape the index
+    rises by STEP (0 or 1) per evaluation, so a run of evaluations that
+    does not cross a multiple of INNER reads its sets with one stride."""
+
+    def __init__(self, sets: _Sets, shape, numpy):
+        shape = tuple(shape)
+        count = int(numpy.prod(shape)) if shape else 1
+        self.values = numpy.ascontiguousarray(sets.values).reshape(-1, *sets.values.shape[-2:])
+        self.sizes = numpy.ascontiguousarray(sets.sizes).reshape(-1)
+        self.per_set = self.values.shape[-2] * 3
+        if self.sizes.size == 1:
+            self.index, self.step, self.inner = None, 0, max(count, 1)
+        elif sets.shape == shape:
+            self.index, self.step, self.inner = None, 1, max(count, 1)
+        else:
+            index = numpy.broadcast_to(numpy.arange(self.sizes.size).reshape(sets.shape), shape)  # a view
+            strides = [stride // index.itemsize for stride in index.strides]
+            # The trailing axes along which the index is 0 or runs on by one.
+            self.step = 1 if strides[-1] == 1 else 0
+            inner, expected, axis = 1, self.step, len(shape) - 1
+            while axis >= 0 and strides[axis] == expected:
+                inner *= shape[axis]
+                expected *= shape[axis]
+                axis -= 1
+            self.index, self.inner = index, max(inner, 1)
+        self.shape, self.numpy = shape, numpy
+
+    def set_of(self, i: int) -> int:
+        """The set that evaluation I takes."""
+        if self.index is None:
+            return i * self.step
+        return int(self.index[self.numpy.unravel_index(i, self.shape)])
+
+    def at(self, first: int):
+        """For a run from evaluation FIRST on: (sizes address, sizes stride,
+        sets address, sets stride), strides in elements, as the native
+        loops take them."""
+        s = self.set_of(first)
+        return (_address(self.sizes, s, 1, 4), self.step, _address(self.values, s, self.per_set),
+                self.step * self.per_set)
+
+    def blocks(self, run_block):
+        """RUN_BLOCK(first, end) for _spread, called on pieces that do not
+        cross a run's end."""
+        if self.index is None:
+            return run_block
+
+        def split(first: int, end: int) -> None:
+            while first < end:
+                stop = min(end, (first // self.inner + 1) * self.inner)
+                run_block(first, stop)
+                first = stop
+
+        return split
+
+    def one_set(self, i: int):
+        """Evaluation I's set as an (N, 3) array."""
+        s = self.set_of(i)
+        return self.values[s, :self.sizes[s]]
 
 
 def _result(out: Any, shape, numpy):
@@ -223,15 +277,12 @@ _batch_libraries = {}
 
 
 class _Prepared(NamedTuple):
-    """The checked arguments of a batch, flattened to the broadcast shape:
-    the sets (values, set stride, sizes, size stride), W and X with their
-    strides (W unused for DLL_ROUT12), the orders and the thread count."""
+    """The checked arguments of a batch for the broadcast shape: where each
+    evaluation's set lies (_SetRuns), W and X flattened with their strides
+    (W unused for DLL_ROUT12), the orders and the thread count."""
     threads: Optional[int]
     shape: tuple
-    values: Any
-    set_stride: int
-    sizes: Any
-    size_stride: int
+    runs: Any
     wv: Any
     w_stride: int
     xv: Any
@@ -248,9 +299,8 @@ def _prepared_rout12(component_sets: Any, x: Any, threads: Any, numpy) -> _Prepa
     sets = _component_sets(component_sets, numpy)
     xs = _nested_reals(x, "X", numpy)
     shape = _broadcast_shape(numpy, component_sets=sets.shape, X=xs.shape)
-    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
     xv, x_stride = _flat(xs, shape, numpy)
-    return _Prepared(threads, shape, values, set_stride, sizes, size_stride, None, 0, xv, x_stride)
+    return _Prepared(threads, shape, _SetRuns(sets, shape, numpy), None, 0, xv, x_stride)
 
 
 def _prepared_rout(component_sets: Any, w: Any, x: Any, m: Any, k1: Any, k2: Any, threads: Any, numpy) -> _Prepared:
@@ -264,11 +314,9 @@ def _prepared_rout(component_sets: Any, w: Any, x: Any, m: Any, k1: Any, k2: Any
     k1_used, k2_used = checked_orders(m, k1, k2, smallest)
     ws, xs = _nested_reals(w, "W", numpy), _nested_reals(x, "X", numpy)
     shape = _broadcast_shape(numpy, component_sets=sets.shape, W=ws.shape, X=xs.shape)
-    values, set_stride, sizes, size_stride = _flat_sets(sets, shape, numpy)
     wv, w_stride = _flat(ws, shape, numpy)
     xv, x_stride = _flat(xs, shape, numpy)
-    return _Prepared(threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used,
-                     k2_used)
+    return _Prepared(threads, shape, _SetRuns(sets, shape, numpy), wv, w_stride, xv, x_stride, m, k1_used, k2_used)
 
 
 def _orders_vary(m: Any, k1: Any, k2: Any, numpy) -> bool:
@@ -432,15 +480,15 @@ def _address(array, index: int, stride: int, item_size: int = 8) -> int:
     return array.ctypes.data + index * stride * item_size
 
 
-def _one_by_one(values, set_stride, sizes, size_stride, first, end, numpy):
-    """Without Quarrix_batch: for each evaluation FIRST..END its index and
-    the addresses of host arrays holding its set, for one call each."""
+def _one_by_one(runs: _SetRuns, first, end, numpy):
+    """Without Quarrix_batch: for each evaluation FIRST..END its index, the
+    address of its N and those of host arrays holding its set, for one call
+    each."""
     a, b, c = (numpy.zeros(MAX_COMPONENTS) for _ in range(3))
-    flat = values.reshape(-1)
     for i in range(first, end):
-        one = flat[i * set_stride:i * set_stride + sizes[i * size_stride] * 3].reshape(-1, 3)
+        one = runs.one_set(i)
         a[:len(one)], b[:len(one)], c[:len(one)] = one[:, 0], one[:, 1], one[:, 2]
-        yield i, a.ctypes.data, b.ctypes.data, c.ctypes.data
+        yield i, _address(runs.sizes, runs.set_of(i), 1, 4), a.ctypes.data, b.ctypes.data, c.ctypes.data
 
 
 def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, library: Optional[Library] = None,
@@ -458,10 +506,9 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
     Each entry has the bits of the single call dll_rout12(set, x).
     """
     numpy = _numpy()
-    threads, shape, values, set_stride, sizes, size_stride, _, _, xv, x_stride, *_ = _prepared_rout12(
-        component_sets, x, threads, numpy)
+    threads, shape, runs, _, _, xv, x_stride, *_ = _prepared_rout12(component_sets, x, threads, numpy)
     res = _result(out, shape, numpy)
-    work = _unshared(res, (values, sizes, xv), numpy)
+    work = _unshared(res, (runs.values, runs.sizes, xv), numpy)
     flat_res = work.reshape(-1)
     routine_library = library_for(library, "DLL_ROUT12")
     batch = _batch_library(routine_library)
@@ -470,21 +517,17 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
 
     def run_block(first: int, end: int) -> None:
         if in_lanes is not None:
-            in_lanes(end - first, _address(sizes, first, size_stride, 4), size_stride,
-                     _address(values, first, set_stride), set_stride, _address(xv, first, x_stride), x_stride,
+            in_lanes(end - first, *runs.at(first), _address(xv, first, x_stride), x_stride,
                      _address(flat_res, first, 1), 1)
             return
         if batch is not None:
-            batch.quarrix_rout12_many(ctypes.cast(routine, ctypes.c_void_p), end - first,
-                                      _address(sizes, first, size_stride, 4), size_stride,
-                                      _address(values, first, set_stride), set_stride, _address(xv, first, x_stride),
-                                      x_stride, _address(flat_res, first, 1), 1)
+            batch.quarrix_rout12_many(ctypes.cast(routine, ctypes.c_void_p), end - first, *runs.at(first),
+                                      _address(xv, first, x_stride), x_stride, _address(flat_res, first, 1), 1)
             return
-        for i, a, b, c in _one_by_one(values, set_stride, sizes, size_stride, first, end, numpy):
-            routine(_address(sizes, i, size_stride, 4), a, b, c, _address(xv, i, x_stride), None,
-                    _address(flat_res, i, 1))
+        for i, n, a, b, c in _one_by_one(runs, first, end, numpy):
+            routine(n, a, b, c, _address(xv, i, x_stride), None, _address(flat_res, i, 1))
 
-    _spread(flat_res.size, threads, 16384, run_block)
+    _spread(flat_res.size, threads, 16384, runs.blocks(run_block))
     if work is not res:
         res[...] = work
     return res
@@ -517,10 +560,10 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
         target = _result(out, res.shape, numpy)
         target[...] = res
         return target
-    threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
+    threads, shape, runs, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
         _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
     res = _result(out, shape, numpy)
-    work = _unshared(res, (values, sizes, wv, xv), numpy)
+    work = _unshared(res, (runs.values, runs.sizes, wv, xv), numpy)
     flat_res = work.reshape(-1)
     routine_library = library_for(library, "DLL_ROUT")
     batch = _batch_library(routine_library)
@@ -529,19 +572,17 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
 
     def run_block(first: int, end: int) -> None:
         if batch is not None:
-            batch.quarrix_rout_many(ctypes.cast(routine, ctypes.c_void_p), end - first,
-                                    _address(sizes, first, size_stride, 4), size_stride,
-                                    _address(values, first, set_stride), set_stride, _address(wv, first, w_stride),
-                                    w_stride, _address(xv, first, x_stride), x_stride, m, k1_used, k2_used,
-                                    _address(flat_res, first, 1), 1)
+            batch.quarrix_rout_many(ctypes.cast(routine, ctypes.c_void_p), end - first, *runs.at(first),
+                                    _address(wv, first, w_stride), w_stride, _address(xv, first, x_stride), x_stride,
+                                    m, k1_used, k2_used, _address(flat_res, first, 1), 1)
             return
-        for i, a, b, c in _one_by_one(values, set_stride, sizes, size_stride, first, end, numpy):
-            routine(_address(sizes, i, size_stride, 4), a, b, c, _address(wv, i, w_stride), _address(xv, i, x_stride),
-                    orders.ctypes.data, orders.ctypes.data + 4, orders.ctypes.data + 8, _address(flat_res, i, 1))
+        for i, n, a, b, c in _one_by_one(runs, first, end, numpy):
+            routine(n, a, b, c, _address(wv, i, w_stride), _address(xv, i, x_stride), orders.ctypes.data,
+                    orders.ctypes.data + 4, orders.ctypes.data + 8, _address(flat_res, i, 1))
 
     # A call at M = 20 takes about 0.1 ms, at M = 0 about 50 ns: the blocks
     # worth a thread shrink with the order.
-    _spread(flat_res.size, threads, max(16, 16384 >> (2 * max(m, 0))), run_block)
+    _spread(flat_res.size, threads, max(16, 16384 >> (2 * max(m, 0))), runs.blocks(run_block))
     if work is not res:
         res[...] = work
     return res

@@ -173,16 +173,15 @@ class GradientMany(NamedTuple):
 def _many_gradients(prepared, numpy, evaluate_one, threads) -> GradientMany:
     shape = tuple(prepared.shape)
     count = int(numpy.prod(shape)) if shape else 1
-    sizes = prepared.sizes
-    largest = int(sizes.max()) if sizes.size else 0
+    runs = prepared.runs
+    largest = int(runs.sizes.max()) if runs.sizes.size else 0
     value, bound, d_x, d_x_bound, d_w, d_w_bound = (numpy.zeros(count) for _ in range(6))
     d_comp, d_comp_bound = numpy.zeros((count, largest, 3)), numpy.zeros((count, largest, 3))
-    flat = prepared.values.reshape(-1)
 
     def run_block(first: int, end: int) -> None:
         for i in range(first, end):
-            n = int(sizes[i * prepared.size_stride])
-            one = flat[i * prepared.set_stride:i * prepared.set_stride + 3 * n].reshape(-1, 3)
+            one = runs.one_set(i)
+            n = len(one)
             w = None if prepared.wv is None else float(prepared.wv[i * prepared.w_stride])
             g = evaluate_one([tuple(row) for row in one], w, float(prepared.xv[i * prepared.x_stride]))
             value[i], bound[i] = g.value

@@ -220,19 +220,16 @@ def math_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None,
     writable C-contiguous float64 arrays of that shape, receives them
     (and is returned)."""
     numpy = _numpy()
-    threads, shape, values, set_stride, sizes, size_stride, _, _, xv, x_stride, *_ = _prepared_rout12(
-        component_sets, x, threads, numpy)
-    returned, (values_out, bounds_out) = _outputs(out, shape, (values, sizes, xv), numpy)
+    threads, shape, runs, _, _, xv, x_stride, *_ = _prepared_rout12(component_sets, x, threads, numpy)
+    returned, (values_out, bounds_out) = _outputs(out, shape, (runs.values, runs.sizes, xv), numpy)
     flat_values, flat_bounds = values_out.reshape(-1), bounds_out.reshape(-1)
     dll = _math_library(library)
 
     def run_block(first: int, end: int) -> None:
-        _checked(dll.quarrix_math_rout12_many(end - first, _address(sizes, first, size_stride, 4), size_stride,
-                                              _address(values, first, set_stride), set_stride,
-                                              _address(xv, first, x_stride), x_stride,
+        _checked(dll.quarrix_math_rout12_many(end - first, *runs.at(first), _address(xv, first, x_stride), x_stride,
                                               _address(flat_values, first, 1), _address(flat_bounds, first, 1)))
 
-    _spread(flat_values.size, threads, 256, run_block)
+    _spread(flat_values.size, threads, 256, runs.blocks(run_block))
     return _copied_back(returned, (values_out, bounds_out))
 
 
@@ -254,18 +251,16 @@ def math_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int
         for r, p in zip(returned, pair):
             r[...] = p
         return returned
-    threads, shape, values, set_stride, sizes, size_stride, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
+    threads, shape, runs, wv, w_stride, xv, x_stride, m, k1_used, k2_used = \
         _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
-    returned, (values_out, bounds_out) = _outputs(out, shape, (values, sizes, wv, xv), numpy)
+    returned, (values_out, bounds_out) = _outputs(out, shape, (runs.values, runs.sizes, wv, xv), numpy)
     flat_values, flat_bounds = values_out.reshape(-1), bounds_out.reshape(-1)
     dll = _math_library(library)
 
     def run_block(first: int, end: int) -> None:
-        _checked(dll.quarrix_math_rout_many(end - first, _address(sizes, first, size_stride, 4), size_stride,
-                                            _address(values, first, set_stride), set_stride,
-                                            _address(wv, first, w_stride), w_stride, _address(xv, first, x_stride),
-                                            x_stride, m, k1_used, k2_used, _address(flat_values, first, 1),
-                                            _address(flat_bounds, first, 1)))
+        _checked(dll.quarrix_math_rout_many(end - first, *runs.at(first), _address(wv, first, w_stride), w_stride,
+                                            _address(xv, first, x_stride), x_stride, m, k1_used, k2_used,
+                                            _address(flat_values, first, 1), _address(flat_bounds, first, 1)))
 
-    _spread(flat_values.size, threads, 16, run_block)
+    _spread(flat_values.size, threads, 16, runs.blocks(run_block))
     return _copied_back(returned, (values_out, bounds_out))

@@ -532,13 +532,21 @@ def test_a_failed_write_is_an_error():
                           input=file_bytes("header.csv"), capture_output=True, timeout=60)
     assert done.returncode == 1
     assert done.stderr.decode().startswith("quarrix-eval: cannot write the output")
-    for informative in ("--help", "--version"):  # the texts of their own too
-        done = subprocess.run(["bash", "-c", f"'{EVAL}' {informative} > /dev/full"], capture_output=True, timeout=60)
-        assert (done.returncode, done.stderr.decode()) == (1, "quarrix-eval: cannot write the output: No space left "
-                                                              "on device\n"), informative
     closed = subprocess.run(["bash", "-c", f"'{EVAL}' --library '{LIB12}' --routine rout12 --x 2 >&-"],
                             input=file_bytes("header.csv"), capture_output=True, timeout=60)
     assert closed.returncode == 1
+
+
+def test_help_and_version_that_cannot_be_written_end_with_status_1():
+    """--help and --version write texts of their own: a full device is an
+    error there too, with its reason, on Linux and through the exe under
+    Wine (whose standard output is the same device)."""
+    import shlex
+    for informative in ("--help", "--version"):
+        command = " ".join(shlex.quote(part) for part in [*RUNNER, EVAL, informative]) + " > /dev/full"
+        done = subprocess.run(["bash", "-c", command], capture_output=True, timeout=120)
+        assert done.returncode == 1, (informative, done.stderr)
+        assert done.stderr.decode().splitlines()[-1].startswith("quarrix-eval: cannot write the output: "), informative
 
 
 # Between quarrix-eval's two readings of a batch file (the check pass, then

@@ -377,3 +377,37 @@ def test_rout12_many_takes_the_lanes_with_one_set_or_one_x(libraries):
     assert [bits(v) for v in res] == [bits(v) for v in expected]
     got = quarrix.dll_rout12_many(BASE, xs, library=libraries[0])
     assert [bits(v) for v in got] == [bits(quarrix.dll_rout12(BASE, float(x), library=libraries[0])) for x in xs]
+
+
+BROADCAST_MEMORY = r"""
+import resource, sys
+import numpy
+sys.path.insert(0, sys.argv[1])
+import quarrix
+rng = numpy.random.default_rng(3)
+sets = numpy.stack([rng.uniform(0.5, 2.0, (101, 3)) for _ in range(1000)])  # 1000 sets of N = 101 (2.4 MB)
+x = rng.uniform(0.5, 2.0, (1000, 1))
+library = quarrix.load(sys.argv[2], routine="DLL_ROUT12")
+quarrix.dll_rout12_many(sets[:2], x[:2], library=library, threads=2)  # the pool and the libraries loaded
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+res = quarrix.dll_rout12_many(sets, x, library=library, threads=2)  # (1000, 1000): 8 MB
+grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+assert res.shape == (1000, 1000)
+for i, j in ((0, 0), (999, 999), (17, 423)):
+    assert res[i, j] == quarrix.dll_rout12([tuple(t) for t in sets[j]], float(x[i, 0]), library)
+print(grown)
+"""
+
+
+def test_broadcast_sets_are_read_in_place_not_copied(paths, tmp_path):
+    """1,000 sets of N = 101 broadcast against 1,000 X: the sets are read
+    where they lie (by strides along each run of the broadcast shape), so
+    memory grows by about the result and X (8 MB each), never by the sets
+    repeated for every X (2.4 GB); entries keep the single calls' bits."""
+    script = tmp_path / "broadcast.py"
+    script.write_text(BROADCAST_MEMORY)
+    done = subprocess.run([sys.executable, str(script), os.environ["QUARRIX_PYTHON_DIR"], paths["rout12"]],
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    grown_kib = int(done.stdout.split()[-1])
+    assert grown_kib < 64 * 1024, grown_kib
