@@ -386,6 +386,46 @@ csv_stream::csv_stream(std::FILE* in, csv_dialect dialect, std::size_t piece_byt
     : in_(in), piece_bytes_(piece_bytes), dialect_(dialect) {}
 
 // Appends up to piece_bytes_ of the input to INTO.
+namespace {
+
+// Whether a quoted field opened in TEXT from FROM on is still open at its
+// end: quotes come in pairs, a doubled "" inside a field included.
+bool quote_left_open(const std::string& text, std::size_t from) {
+    return std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '"') % 2 == 1;
+}
+
+// Why a piece of more than the input limit holds no whole record yet, the
+// start of the input (from START on, its first line FIRST_LINE): nothing
+// but blank lines (empty fields only, with DELIMITER) and comments, a
+// quoted field never closed, or a record that long.
+csv_error no_record_within_limit(const std::string& text, std::size_t start, int first_line, char delimiter,
+                                 bool decimal_comma) {
+    const std::string limit = std::to_string(max_input_bytes >> 20) + " MiB";
+    // Before the delimiter is known, a line of empty fields is one of any delimiter.
+    const auto blank = [&](std::size_t pos) {
+        if (delimiter != 0) {
+            return is_blank_line(text, pos, delimiter);
+        }
+        while (pos < text.size() && (text[pos] == ',' || text[pos] == ';' || is_blank(text[pos], '\t'))) {
+            ++pos;
+        }
+        return pos == text.size() || is_line_end(text[pos]);
+    };
+    cursor at{start, first_line};
+    while (at.pos < text.size() && (blank(at.pos) || is_comment_line(text, at.pos, delimiter, decimal_comma))) {
+        skip_to_next_line(text, at);
+    }
+    if (at.pos >= text.size()) {
+        return csv_error{0, "no record in the first " + limit + " of the input: only blank lines and comments"};
+    }
+    if (quote_left_open(text, at.pos)) {
+        return csv_error{at.line, "a quoted field opened on this line is not closed within " + limit};
+    }
+    return csv_error{at.line, "a first record longer than " + limit};
+}
+
+}  // namespace
+
 bool csv_stream::read_block(std::string& into, std::optional<csv_error>& error) {
     const std::size_t before = into.size();
     into.resize(before + piece_bytes_);
@@ -465,8 +505,7 @@ bool csv_stream::next(csv_document& piece) {
         // read on before anything is scanned with a delimiter that may change.
         if (detection_ran_out && !at_end_) {
             if (body.size() > max_input_bytes) {
-                return failed(csv_error{1, "a first record longer than " + std::to_string(max_input_bytes >> 20) +
-                                               " MiB"});
+                return failed(no_record_within_limit(body, piece.start_, line_, 0, dialect_.decimal_comma));
             }
             text = std::move(body);
             if (!read_block(text, error)) {
@@ -488,8 +527,16 @@ bool csv_stream::next(csv_document& piece) {
         const bool too_short = state.cut == piece.start_ || (detecting && piece.starts_.empty());
         if (too_short && !at_end_) {
             if (body.size() > max_input_bytes) {
-                return failed(csv_error{state.cut_line, "a line longer than " + std::to_string(max_input_bytes >> 20) +
-                                                            " MiB"});
+                const std::size_t from = state.cut == std::string::npos ? piece.start_ : state.cut;
+                if (detecting && piece.starts_.empty()) {
+                    return failed(no_record_within_limit(body, piece.start_, line_, 0,
+                                                         dialect_.decimal_comma));
+                }
+                return failed(csv_error{state.cut_line, quote_left_open(body, from)
+                                                            ? "a quoted field opened on this line is not closed within " +
+                                                                  std::to_string(max_input_bytes >> 20) + " MiB"
+                                                            : "a line longer than " +
+                                                                  std::to_string(max_input_bytes >> 20) + " MiB"});
             }
             text = std::move(body);
             if (!read_block(text, error)) {

@@ -632,3 +632,60 @@ def test_a_signal_leaves_whole_lines_and_its_status(tmp_path, signal_number):
         row, value = line.split(",")
         assert int(row) == number and float(value) > 0, line
     assert 2 < len(lines) < 200002
+
+
+@pytest.mark.parametrize("text,message", [
+    (b"# a comment\n\n" * (6 << 20), "no record in the first 64 MiB of the input: only blank lines and comments"),
+    (b";;;\n" * (20 << 20) + b"X,A1,B1,C1\n2,1,1,1\n",
+     "no record in the first 64 MiB of the input: only blank lines and comments"),
+    (b'X,A1,B1,C1\n2,"1,1,1\n' + b"2,1,1,1\n" * (12 << 20),
+     "line 2: a quoted field opened on this line is not closed within 64 MiB"),
+], ids=["only comments", "only empty rows", "an unclosed quote"])
+@pytest.mark.skipif(ON_WINDOWS, reason="the same reader; 100 MB through Wine's pipes adds minutes, not cases")
+def test_a_batch_that_runs_past_the_limit_says_why(tmp_path, text, message):
+    """More than 64 MiB without a whole record: the message says what the
+    input holds, from a pipe and from a file."""
+    sheet = tmp_path / "long.csv"
+    sheet.write_bytes(text)
+    for source in ("pipe", "file"):
+        args = [*RUNNER, EVAL, "--library", LIB12, "--routine", "rout12", "--batch", "--threads", "2"]
+        done = subprocess.run(args + ([str(sheet)] if source == "file" else []),
+                              input=text if source == "pipe" else None, capture_output=True, timeout=300)
+        assert done.returncode == 1, (source, done.stderr[-300:])
+        assert done.stderr.decode().splitlines()[-1].startswith("quarrix-eval: " + message), (source, done.stderr)
+
+
+@pytest.mark.skipif(ON_WINDOWS, reason="a POSIX terminal")
+def test_a_message_during_the_progress_line_starts_a_line_of_its_own():
+    """On a terminal the progress line is redrawn in place (from the first
+    second on); a record's message that comes while it stands clears it
+    first, so that the message is never glued to it.  The records come
+    through a pipe after more than a second, so the line is drawn at the
+    first of them on any machine."""
+    import pty
+    import time
+    master, slave = pty.openpty()
+    run = subprocess.Popen([EVAL, "--library", LIB12, "--routine", "rout12", "--batch", "--threads", "1"],
+                           stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=slave)
+    os.close(slave)
+    run.stdin.write(b"X,A1,B1,C1\n")
+    run.stdin.flush()
+    time.sleep(1.5)
+    run.stdin.write(b"2,1,1,1\n" * 10 + b"2,1,x,1\n")
+    run.stdin.close()
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the terminal closed with the program
+            break
+        if not chunk:
+            break
+        seen += chunk
+    run.wait(timeout=120)
+    os.close(master)
+    assert run.returncode == 1
+    assert b"\rquarrix-eval: " in seen and b" rows, " in seen, seen[:200]  # the progress line was drawn
+    before, _, after = seen.partition(b"quarrix-eval: line 12")
+    assert after, seen[-400:]
+    assert before.endswith(b"\r" + b" " * 100 + b"\r"), before[-120:]
