@@ -120,11 +120,25 @@ std::string bound_text(double bound) {
     return text;
 }
 
+namespace {
+
+// Digits as a number with one decimal; where there are none to count (RES
+// NaN, the mathematics without a value) EMPTY, never -inf or nan.
+std::string digits_text(double digits, const char* empty) {
+    if (!std::isfinite(digits)) {
+        return empty;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", digits);
+    return text;
+}
+
+}  // namespace
+
 std::string accuracy_report(const quarrix::reference::accuracy& a) {
     char line[256];
     std::string text = "mathematics: " + a.mathematics + "\n";
-    std::snprintf(line, sizeof line, "correct digits: %.1f (RES against the mathematics)\n", a.total_digits);
-    text += line;
+    text += "correct digits: " + digits_text(a.total_digits, "none") + " (RES against the mathematics)\n";
     if (a.mathematics_bound > 0.0) {
         text += "relative error bound of the mathematics: " + bound_text(a.mathematics_bound) + "\n";
     }
@@ -145,15 +159,10 @@ std::string accuracy_report(const quarrix::reference::accuracy& a) {
 }
 
 std::string accuracy_columns(const quarrix::reference::accuracy& a) {
-    char numbers[128];
-    if (!a.split) {
-        std::snprintf(numbers, sizeof numbers, "%.1f,,", a.total_digits);
-    } else if (a.rounding_measured) {
-        std::snprintf(numbers, sizeof numbers, "%.1f,%.1f,%.1f", a.total_digits, a.approximation_digits,
-                      a.rounding_digits);
-    } else {
-        std::snprintf(numbers, sizeof numbers, "%.1f,,", a.total_digits);
-    }
+    const std::string numbers = digits_text(a.total_digits, "") + "," +
+                                (a.split && a.rounding_measured ? digits_text(a.approximation_digits, "") + "," +
+                                                                      digits_text(a.rounding_digits, "")
+                                                                : std::string(","));
     std::string note = a.meaningful ? "" : "RES is not meaningful here: " + a.why;
     if (a.split && !a.rounding_measured) {
         note += std::string(note.empty() ? "" : "; ") + "split not measured: " + a.branch;

@@ -659,10 +659,30 @@ bool is_spreadsheet_error(const std::string& text) {
 }
 
 std::string printable(const std::string& text) {
+    // Characters a terminal shows as nothing or as a space, named.
+    static const struct {
+        const char* utf8;
+        const char* shown;
+    } invisible[] = {{"\xEF\xBB\xBF", "\\uFEFF"}, {"\xC2\xA0", "\\u00A0"}, {"\xE2\x80\xAF", "\\u202F"},
+                     {"\xE2\x80\x8B", "\\u200B"}};
     std::string out;
     out.reserve(text.size());
-    for (const char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
+        bool named = false;
+        for (const auto& one : invisible) {
+            const std::size_t length = std::strlen(one.utf8);
+            if (text.compare(i, length, one.utf8) == 0) {
+                out += one.shown;
+                i += length - 1;
+                named = true;
+                break;
+            }
+        }
+        if (named) {
+            continue;
+        }
         if (c < 0x20 || c == 0x7F) {
             static const char hex[] = "0123456789ABCDEF";
             out += "\\x";

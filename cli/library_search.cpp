@@ -49,16 +49,18 @@ void* load_named_library(const std::string& given) {
 // an empty entry there is the working directory, so the absolute
 // candidates come first: a file of the same name in the working directory
 // is not loaded.
-void* load_library(const options& o) {
-    if (!o.library.empty()) {
-        return load_named_library(o.library);
-    }
-    const std::string file = library_files[o.convolution ? 1 : 0];
+namespace {
+
+// Where the library of one routine is looked for, in order; a
+// QUARRIX_LIBRARY_DIR that is not a folder in PROBLEM.
+std::vector<std::string> library_candidates(bool convolution, std::string& problem) {
+    const std::string file = library_files[convolution ? 1 : 0];
     std::vector<std::string> candidates;
     if (const auto dir = environment_value("QUARRIX_LIBRARY_DIR"); dir && !dir->empty()) {
         if (kind_of(*dir) != path_kind::directory) {
-            fail("QUARRIX_LIBRARY_DIR is " + printable(*dir) + ", which is not a folder (unset it, or name the "
-                 "folder that holds " + file + ")");
+            problem = "QUARRIX_LIBRARY_DIR is " + printable(*dir) + ", which is not a folder (unset it, or name the "
+                      "folder that holds " + file + ")";
+            return {};
         }
         candidates.push_back(*dir + "/" + file);
     }
@@ -74,11 +76,39 @@ void* load_library(const options& o) {
 #if !defined(_WIN32)
     candidates.push_back(file);  // the system's search, no folder given
 #endif
+    return candidates;
+}
+
+bool has_folder(const std::string& path) { return path.find_first_of("/\\") != std::string::npos; }
+
+}  // namespace
+
+std::string library_that_loads(bool convolution) {
+    std::string problem;
+    for (const std::string& path : library_candidates(convolution, problem)) {
+        if (!has_folder(path)) {
+            return path + " (through the system's search)";
+        }
+        if (kind_of(path) == path_kind::other) {
+            return path;
+        }
+    }
+    return problem.empty() ? std::string("none found") : problem;
+}
+
+void* load_library(const options& o) {
+    if (!o.library.empty()) {
+        return load_named_library(o.library);
+    }
+    std::string problem;
+    const std::vector<std::string> candidates = library_candidates(o.convolution, problem);
+    if (!problem.empty()) {
+        fail(problem);
+    }
     std::string tried;
     for (const std::string& path : candidates) {
         // A bare name goes to the loader's search; one with a folder must exist.
-        if (path.find_first_of("/\\") != std::string::npos &&
-            kind_of(path) != path_kind::other) {
+        if (has_folder(path) && kind_of(path) != path_kind::other) {
             tried += (tried.empty() ? "" : "; ") + printable(path) + ": no such file";
             continue;
         }

@@ -4,6 +4,8 @@
 // path, never in the working directory.
 #pragma once
 
+#include <string>
+
 #include "options.hpp"
 
 namespace quarrix::cli {
@@ -11,5 +13,10 @@ namespace quarrix::cli {
 // The library of the routine O names; a library that cannot be loaded ends
 // the program with a message naming what was tried.
 void* load_library(const options& o);
+
+// The file the search without --library would load for DLL_ROUT
+// (CONVOLUTION) or DLL_ROUT12: its path, a bare name for the system's
+// search, or why there is none (for --version).
+std::string library_that_loads(bool convolution);
 
 }  // namespace quarrix::cli

@@ -8,6 +8,7 @@
 
 #include "csv_reader.hpp"
 #include "evaluation.hpp"
+#include "library_search.hpp"
 #include "progress.hpp"
 #include "quarrix/Quarrix1_2.h"
 #include "quarrix/Quarrix1_3.h"
@@ -165,6 +166,9 @@ std::string version_text() {
         text += std::string(" (QUARRIX_ISA=") + (requested ? requested : "") + "; the processor has " +
                 cpu_features_name(supported) + ")";
     }
+    // The files a run without --library loads.
+    text += "\nlibrary for DLL_ROUT: " + library_that_loads(true) + "\nlibrary for DLL_ROUT12: " +
+            library_that_loads(false);
     return text + "\n";
 }
 

@@ -310,7 +310,8 @@ def _prepared_rout(component_sets: Any, w: Any, x: Any, m: Any, k1: Any, k2: Any
     threads = _checked_threads(threads)
     m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
     sets = _component_sets(component_sets, numpy)
-    smallest = int(sets.sizes.min()) if sets.sizes.size else 0
+    # An empty batch (no sets at all) has no N to hold K1 and K2 against.
+    smallest = int(sets.sizes.min()) if sets.sizes.size else MAX_COMPONENTS
     k1_used, k2_used = checked_orders(m, k1, k2, smallest)
     ws, xs = _nested_reals(w, "W", numpy), _nested_reals(x, "X", numpy)
     shape = _broadcast_shape(numpy, component_sets=sets.shape, W=ws.shape, X=xs.shape)

@@ -240,6 +240,10 @@ LOCALIZED_ERROR_VALUES = ["#NV", "#N/B", "#N/D", "#¡VALOR!", "#ЗНАЧ!", "#Н
 for value in LOCALIZED_ERROR_VALUES + ERROR_VALUES:
     INLINE.append(((f"{value},{value},{value}\n1,1,1\n25,1,1\n").encode(), ROUT12, "",
                    f"line 1, field 1 (A): '{value}' is a spreadsheet error value, not a number", 1))
+# Characters a terminal shows as nothing or a space are named in messages.
+for raw, shown in ((b"\xef\xbb\xbf", "\\uFEFF"), (b"\xc2\xa0", "\\u00A0"), (b"\xe2\x80\xaf", "\\u202F")):
+    INLINE.append((b"1,1,1\n" + raw + b"1,1,1\n", ROUT12, "",
+                   f"line 2, field 1 (A): '{shown}1' is not a number", 1))
 # Czech #N/A as a Czech sheet separates it, whatever its length.
 INLINE.append(("#NENÍ_K_DISPOZICI;#NENÍ_K_DISPOZICI;#NENÍ_K_DISPOZICI\n1;1;1\n25;1;1\n".encode(), ROUT12, "",
                "line 1, field 1 (A): '#NENÍ_K_DISPOZICI' is a spreadsheet error value, not a number", 1))
@@ -354,6 +358,11 @@ def test_file_argument_and_version():
     assert run([*ROUT12, path]) == (0, R12 + "\n", "")
     status, out, _ = run(["--version"])
     assert status == 0 and out.startswith("quarrix-eval 1.3.0 ")
+    # It names the files a run without --library loads: the program's own folder's.
+    named = dict(line.split(": ", 1) for line in out.splitlines()[2:])
+    for routine, file in (("DLL_ROUT", "Quarrix1_3"), ("DLL_ROUT12", "Quarrix1_2")):
+        assert file in named[f"library for {routine}"], out
+        assert not named[f"library for {routine}"].startswith("QUARRIX_LIBRARY_DIR"), out
     status, out, _ = run(["--help"])
     assert status == 0 and "exit status: 0 success, 1 bad data" in out
 

@@ -236,6 +236,16 @@ def test_results_and_relative_libraries_travel_by_pickle(libraries, paths, tmp_p
         quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3, library=libraries[1]))
 
 
+def test_an_empty_batch_is_an_empty_result(libraries, paths):
+    """No sets at all, with M >= 0: nothing to hold K1 and K2 against, so
+    an empty result, in every _many function."""
+    math_library = os.path.join(os.path.dirname(paths["rout"]), "libQuarrix_math.so")
+    none = numpy.empty((0, 3, 3))
+    assert quarrix.dll_rout_many(none, 1.5, 2.0, 8, 1, 3, library=libraries[1]).shape == (0,)
+    assert quarrix.dll_rout12_many(none, 2.0, library=libraries[0]).shape == (0,)
+    assert quarrix.math_rout_many(none, 1.5, 2.0, 8, 1, 3, library=math_library)[0].shape == (0,)
+
+
 def test_the_library_folder_variable(paths, monkeypatch):
     """QUARRIX_LIBRARY_DIR naming no folder is an error naming it, never a
     silent fall-back; empty is unset."""

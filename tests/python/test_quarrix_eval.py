@@ -89,6 +89,20 @@ def test_the_library_folder_variable(paths, tmp_path):
     assert (empty.returncode, empty.stdout, empty.stderr) == (0, "24.626541272352096\n", "")
 
 
+def test_error_report_of_a_nan_res_counts_no_digits(paths):
+    """RES NaN has no correct digits to count: the report says none and the
+    batch column stays empty (never -inf)."""
+    args = ["--library", paths["rout"], "--m", "0", "--k1", "1", "--k2", "1", "--x", "2", "--w", "nan",
+            "--allow-nonfinite", "--error"]
+    status, out, err = run_eval(paths, args, "1,1,1\n")
+    assert status == 0, err
+    assert "correct digits: none (RES against the mathematics)" in out.splitlines()
+    status, out, err = run_eval(paths, ["--library", paths["rout"], "--batch", "--allow-nonfinite", "--error"],
+                                "X,W,M,K1,K2,A1,B1,C1\n2,nan,0,1,1,1,1,1\n")
+    assert status == 0, err
+    assert out.splitlines()[1] == '2,nan,nan,,,,"RES is not meaningful here: RES is NaN"'
+
+
 def test_help_has_an_example(paths):
     status, out, _ = run_eval(paths, ["--help"], "")
     assert status == 0
