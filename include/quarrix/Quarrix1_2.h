@@ -7,7 +7,10 @@
  * is passed by address.  A, B and C hold components 1..N at elements
  * 0..N-1; N may be at most 101 (N <= 0 gives RES = 1.0 and reads nothing).
  * For N > 101 the call writes one line to standard error and leaves RES as
- * it was.  SPARE is never dereferenced and may be null. */
+ * it was.  SPARE is never dereferenced and may be null.  Every other
+ * address is followed as given, unchecked, as the hosts' DLL convention
+ * has it: a null N, X or RES, or a null array with N >= 1, is the caller's
+ * fault and crashes (Quarrix_math and Quarrix_batch check theirs). */
 #ifndef QUARRIX1_2_H
 #define QUARRIX1_2_H
 

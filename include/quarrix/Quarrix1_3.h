@@ -8,7 +8,10 @@
  * and C hold component i at element i-1 and must hold components 1..N and,
  * when M >= 0, K1 and K2.  M < 0 gives RES = +0.0 (any K1, K2).  Index errors
  * (N > 101, M > 20, or M >= 0 with K1 or K2 outside 1..101) write one line
- * to standard error and leave RES as it was. */
+ * to standard error and leave RES as it was.  Every address is followed as
+ * given, unchecked (the hosts' DLL convention): a null one is the caller's
+ * fault and crashes (Quarrix_math and Quarrix_batch check theirs).  How many
+ * entries the arrays hold: quarrix_rout_entries_read (quarrix_index_rule.h). */
 #ifndef QUARRIX1_3_H
 #define QUARRIX1_3_H
 
