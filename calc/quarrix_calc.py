@@ -171,6 +171,20 @@ def picked(gradient, parameter, want_bound):
     return finite(bound if want_bound else value)
 
 
+def shown(result, pick):
+    """What a QUARRIX_MATH_ cell shows of RESULT: its value (PICK 0) or its
+    relative bound (1); NaN (#NUM!) where there is none.  A value that is 0
+    within its interval has no relative bound but is shown: its absolute
+    bound says how far it may be."""
+    if not isinstance(result, tuple):
+        return math.nan
+    if math.isfinite(result[1]):
+        return finite(result[pick])
+    if pick == 0 and result[0] == 0.0 and math.isfinite(result.absolute_bound):
+        return 0.0
+    return math.nan
+
+
 def wants_bound(value):
     """The bound flag as Excel's module reads it: a truth value or a number
     (TRUE and non-zero: the bound), omitted: the value; anything else (text,
@@ -232,8 +246,7 @@ class QuarrixFunctions(unohelper.Base, XQuarrixFunctions, XServiceInfo):
         pick = 1 if wants_bound(wantBound) else 0
 
         def one(v):
-            result = checked(lambda: quarrix.math_rout12(triples, number(v, "X"), library=MATH))
-            return math.nan if not isinstance(result, tuple) or not math.isfinite(result[1]) else finite(result[pick])
+            return shown(checked(lambda: quarrix.math_rout12(triples, number(v, "X"), library=MATH)), pick)
 
         return over(x, one)
 
@@ -244,8 +257,8 @@ class QuarrixFunctions(unohelper.Base, XQuarrixFunctions, XServiceInfo):
         pick = 1 if wants_bound(wantBound) else 0
 
         def one(v):
-            result = checked(lambda: quarrix.math_rout(triples, wv, number(v, "X"), m, k1, k2, library=MATH))
-            return math.nan if not isinstance(result, tuple) or not math.isfinite(result[1]) else finite(result[pick])
+            return shown(checked(lambda: quarrix.math_rout(triples, wv, number(v, "X"), m, k1, k2, library=MATH)),
+                         pick)
 
         return over(x, one)
 

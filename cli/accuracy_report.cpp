@@ -34,7 +34,7 @@ mathematics_answer mathematics_of(const host_call& e, bool convolution) {
         convolution ? quarrix::mathematics::evaluate_dll_rout(e.n, e.a.data(), e.b.data(), e.c.data(), e.w, e.x, e.m,
                                                              e.k1, e.k2)
                     : quarrix::mathematics::evaluate_dll_rout12(e.n, e.a.data(), e.b.data(), e.c.data(), e.x);
-    return {r.value, r.bound, r.correctly_rounded};
+    return {r.value, r.bound, r.correctly_rounded, r.absolute_bound};
 }
 
 std::vector<std::string> gradient_fields(const host_call& e, bool convolution, bool hex) {

@@ -21,6 +21,7 @@ struct mathematics_answer {
     double value = 0.0;
     double bound = 0.0;
     bool correctly_rounded = false;
+    double absolute_bound = 0.0;  // |value - exact| at most this; the one bound where the value is 0 within it
 };
 mathematics_answer mathematics_of(const host_call& e, bool convolution);
 

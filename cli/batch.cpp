@@ -259,6 +259,7 @@ struct chunk_work {
                 results.accuracies[r] += gradient_columns(gradient_fields(evaluation, o.convolution, o.hex),
                                                           evaluation.n, columns.component_count, o.convolution);
             }
+            results.accuracies[r] += "," + bound_text(answer.absolute_bound);
             return;
         }
         if (o.reference) {
@@ -319,6 +320,7 @@ std::size_t print_chunk(const chunk_results& results, std::size_t count, const o
             ++failed;
             text += o.error ? ",,,,," : o.mathematics ? ",," : "";
             text += empty_gradient;
+            text += o.mathematics ? "," : "";
             text += '\n';
             write_lines(text);
             clear_progress_line();
@@ -395,7 +397,7 @@ namespace {
 // The batch's output header, with the columns COLUMNS name.
 void print_header(const options& o, const batch_columns& columns) {
     std::printf(o.error       ? "line,RES,mathematics,correct_digits,approximation_digits,rounding_digits,note%s\n"
-                : o.mathematics ? "line,value,bound,rounded%s\n"
+                : o.mathematics ? "line,value,bound,rounded%s,absolute_bound\n"
                 : o.reference ? "line,mathematics%s\n"
                               : "line,RES%s\n",
                 derivative_header(o, columns).c_str());

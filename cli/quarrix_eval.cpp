@@ -99,8 +99,13 @@ void evaluate_once(const options& o, const csv_document& document, void (*addres
 #if defined(QUARRIX_HAVE_REFERENCE)
     if (o.mathematics) {
         const mathematics_answer answer = mathematics_of(e, o.convolution);
-        std::printf("%s\nrelative error bound: %s\ncorrectly rounded: %s\n", formatted(answer.value, o.hex).c_str(),
-                    bound_text(answer.bound).c_str(), answer.correctly_rounded ? "yes" : "not proven");
+        // A value that is 0 within its interval has no relative bound: its absolute one instead.
+        const std::string bound = std::isinf(answer.bound) && answer.value == 0.0
+                                      ? "absolute error bound: " + bound_text(answer.absolute_bound) +
+                                            " (the value is 0 within it; no relative bound exists)"
+                                      : "relative error bound: " + bound_text(answer.bound);
+        std::printf("%s\n%s\ncorrectly rounded: %s\n", formatted(answer.value, o.hex).c_str(), bound.c_str(),
+                    answer.correctly_rounded ? "yes" : "not proven");
         if (o.gradient) {
             for (const std::string& line : gradient_fields(e, o.convolution, o.hex)) {
                 std::printf("%s\n", line.c_str());

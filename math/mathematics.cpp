@@ -21,11 +21,19 @@ result rounded(const tracked<Real>& exact_value) {
     r.value = nearest_binary64(exact_value);
     r.bound = relative_bound_of_binary64(exact_value, r.value);
     r.correctly_rounded = rounding_is_decided(exact_value);
+    r.absolute_bound = absolute_bound_of_binary64(exact_value, r.value);
     if (!(r.bound <= std::numeric_limits<double>::max()) && !(std::isinf(r.value) && r.correctly_rounded)) {
-        // Not even the magnitude is known: no value, rather than a guess.
-        r.value = std::nan("");
         r.bound = std::numeric_limits<double>::infinity();
         r.correctly_rounded = false;
+        if (bounded_around_zero(exact_value)) {
+            // Zero within the interval: 0, with the absolute bound.
+            r.value = 0.0;
+            r.absolute_bound = absolute_bound_of_binary64(exact_value, 0.0);
+        } else {
+            // Not even the magnitude is known: no value, rather than a guess.
+            r.value = std::nan("");
+            r.absolute_bound = std::numeric_limits<double>::infinity();
+        }
     }
     return r;
 }
@@ -35,6 +43,9 @@ result rounded(const tracked<Real>& exact_value) {
 result better_of(const result& a, const result& b) {
     if (a.correctly_rounded != b.correctly_rounded) {
         return a.correctly_rounded ? a : b;
+    }
+    if (a.bound == b.bound && std::isinf(a.bound)) {  // both without a relative bound: the tighter absolute one
+        return b.absolute_bound <= a.absolute_bound || std::isnan(a.value) ? b : a;
     }
     return b.bound <= a.bound || std::isnan(a.bound) ? b : a;
 }
@@ -79,19 +90,24 @@ bool rout_has_real_value(std::int32_t N, const double* A, const double* B, const
 
 // Out of the domain the mathematics has no real value in any precision.
 const result no_real_value{std::nan(""), std::numeric_limits<double>::infinity(), precision<double_double>::bits,
-                           false};
+                           false, std::numeric_limits<double>::infinity()};
 
 template <class Real>
 derivative rounded_derivative(const tracked<Real>& exact_derivative) {
     derivative d;
     d.value = nearest_binary64(exact_derivative);
     d.bound = relative_bound_of_binary64(exact_derivative, d.value);
+    d.absolute_bound = absolute_bound_of_binary64(exact_derivative, d.value);
     // As the value: an infinity where the derivative is beyond binary64's
-    // range, a NaN where not even its magnitude is known.
+    // range, 0 where its interval holds zero, a NaN where not even its
+    // magnitude is known.
     if (!(d.bound <= std::numeric_limits<double>::max()) &&
         !(std::isinf(d.value) && rounding_is_decided(exact_derivative))) {
-        d.value = std::nan("");
         d.bound = std::numeric_limits<double>::infinity();
+        const bool zero = bounded_around_zero(exact_derivative);
+        d.value = zero ? 0.0 : std::nan("");
+        d.absolute_bound =
+            zero ? absolute_bound_of_binary64(exact_derivative, 0.0) : std::numeric_limits<double>::infinity();
     }
     return d;
 }
@@ -118,7 +134,12 @@ bool derivatives_settled(std::int32_t N, const gradient& g) {
     return settled;
 }
 
-const derivative& tighter(const derivative& a, const derivative& b) { return b.bound < a.bound ? b : a; }
+const derivative& tighter(const derivative& a, const derivative& b) {
+    if (a.bound == b.bound && std::isinf(a.bound)) {  // both around zero or unknown: the tighter absolute bound
+        return b.absolute_bound < a.absolute_bound ? b : a;
+    }
+    return b.bound < a.bound ? b : a;
+}
 
 // As evaluated(): the value is chosen as the value alone would be (the same
 // bits), each derivative is the tighter of the two precisions'.
@@ -154,7 +175,7 @@ void evaluated_gradient(std::int32_t N, const Evaluation& evaluation, gradient& 
 }
 
 void fill_no_real_value(std::int32_t N, gradient& out) {
-    const derivative none{std::nan(""), std::numeric_limits<double>::infinity()};
+    const derivative none{std::nan(""), std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     out.value = no_real_value;
     for (std::int32_t i = 0; i < N; ++i) {
         out.dA[i] = out.dB[i] = out.dC[i] = none;

@@ -13,7 +13,9 @@
 // says that the value cannot be settled to it (a result near zero against
 // its terms); where even the magnitude is unknown (an argument out of
 // reach, Z above bessel_argument_limit) the value is NaN and the bound
-// infinite.  Out of the domain (A < 0, C < 0, B = 0, X <= 0, or not finite)
+// infinite.  Where the interval of the widest evaluation holds zero (the
+// mathematics exactly 0, say) the value is 0 with an infinite relative and
+// a finite absolute bound.  Out of the domain (A < 0, C < 0, B = 0, X <= 0, or not finite)
 // the mathematics has no real value: NaN with an infinite bound.  A value
 // beyond binary64's range is the infinity it rounds to, its bound infinite.
 #pragma once
@@ -31,6 +33,11 @@ struct result {
     // Proven: every number the bound allows rounds to value (exact
     // results, zeros, included).
     bool correctly_rounded = false;
+    // |value - exact| at most this, rounded up.  Where the evaluation's
+    // interval holds zero (a mathematics that is exactly 0, or whose terms
+    // cancel to below what the precision keeps) the value is 0, its
+    // relative bound infinite, and this is the bound there is.
+    double absolute_bound = 0.0;
 };
 
 // Valid indexes only (N <= 101).
@@ -48,6 +55,7 @@ result evaluate_dll_rout(std::int32_t N, const double* A, const double* B, const
 struct derivative {
     double value = 0.0;
     double bound = 0.0;
+    double absolute_bound = 0.0;  // as result's: the one bound where the value is 0 within its interval
 };
 
 // The value (with the bits, bound and certificate of evaluate_*) and its

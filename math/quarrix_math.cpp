@@ -49,6 +49,14 @@ void write_certified(const quarrix::mathematics::result& r, quarrix_math_certifi
     out->correctly_rounded = r.correctly_rounded ? 1 : 0;
 }
 
+void write_bounded(const quarrix::mathematics::result& r, quarrix_math_bounded_result* out) {
+    out->value = r.value;
+    out->bound = r.bound;
+    out->absolute_bound = r.absolute_bound;
+    out->bits = r.bits;
+    out->correctly_rounded = r.correctly_rounded ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" QUARRIX_MATH_EXPORT const char* quarrix_math_version(void) { return QUARRIX_MATH_VERSION; }
@@ -91,6 +99,29 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout(int32_t n, cons
     if (status == QUARRIX_MATH_OK) {
         const quarrix::dll::floating_point_scope scope;
         write_certified(quarrix::mathematics::evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2), out);
+    }
+    return status;
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_bounded_dll_rout12(int32_t n, const double* a, const double* b,
+                                                                   const double* c, double x,
+                                                                   quarrix_math_bounded_result* out) {
+    const int status = checked(rout12_status(n), out != nullptr, n, a, b, c);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix::dll::floating_point_scope scope;
+        write_bounded(quarrix::mathematics::evaluate_dll_rout12(n, a, b, c, x), out);
+    }
+    return status;
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_bounded_dll_rout(int32_t n, const double* a, const double* b,
+                                                                 const double* c, double w, double x, int32_t m,
+                                                                 int32_t k1, int32_t k2,
+                                                                 quarrix_math_bounded_result* out) {
+    const int status = checked(rout_status(n, m, k1, k2), out != nullptr, rout_entries(n, m, k1, k2), a, b, c);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix::dll::floating_point_scope scope;
+        write_bounded(quarrix::mathematics::evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2), out);
     }
     return status;
 }
@@ -255,10 +286,21 @@ void write_derivative(const quarrix::mathematics::derivative& d, quarrix_math_de
     out->bound = d.bound;
 }
 
-void write_gradient(int32_t n, const quarrix::mathematics::gradient& g, quarrix_math_certified_result* value,
-                    quarrix_math_derivative* d_a, quarrix_math_derivative* d_b, quarrix_math_derivative* d_c,
-                    quarrix_math_derivative* d_x) {
-    write_certified(g.value, value);
+void write_derivative(const quarrix::mathematics::derivative& d, quarrix_math_bounded_derivative* out) {
+    out->value = d.value;
+    out->bound = d.bound;
+    out->absolute_bound = d.absolute_bound;
+}
+
+void write_value(const quarrix::mathematics::result& r, quarrix_math_certified_result* out) { write_certified(r, out); }
+void write_value(const quarrix::mathematics::result& r, quarrix_math_bounded_result* out) { write_bounded(r, out); }
+
+// The value and the derivatives of the N components read into the
+// caller's structs (either kind).
+template <class Value, class Derivative>
+void write_gradient(int32_t n, const quarrix::mathematics::gradient& g, Value* value, Derivative* d_a,
+                    Derivative* d_b, Derivative* d_c, Derivative* d_x) {
+    write_value(g.value, value);
     for (int32_t i = 0; i < n; ++i) {
         write_derivative(g.dA[i], d_a + i);
         write_derivative(g.dB[i], d_b + i);
@@ -273,15 +315,9 @@ std::unique_ptr<quarrix::mathematics::gradient> new_gradient() {
     return std::make_unique<quarrix::mathematics::gradient>();
 }
 
-}  // namespace
-
-extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout12(int32_t n, const double* a, const double* b,
-                                                                    const double* c, double x,
-                                                                    quarrix_math_certified_result* value,
-                                                                    quarrix_math_derivative* d_a,
-                                                                    quarrix_math_derivative* d_b,
-                                                                    quarrix_math_derivative* d_c,
-                                                                    quarrix_math_derivative* d_x) {
+template <class Value, class Derivative>
+int rout12_gradient(int32_t n, const double* a, const double* b, const double* c, double x, Value* value,
+                    Derivative* d_a, Derivative* d_b, Derivative* d_c, Derivative* d_x) {
     const bool given = value != nullptr && d_x != nullptr && (n <= 0 || (d_a && d_b && d_c));
     const int status = checked(rout12_status(n), given, n, a, b, c);
     if (status == QUARRIX_MATH_OK) {
@@ -293,10 +329,10 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout12(int32_t n, c
     return status;
 }
 
-extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout(
-    int32_t n, const double* a, const double* b, const double* c, double w, double x, int32_t m, int32_t k1,
-    int32_t k2, quarrix_math_certified_result* value, quarrix_math_derivative* d_a, quarrix_math_derivative* d_b,
-    quarrix_math_derivative* d_c, quarrix_math_derivative* d_x, quarrix_math_derivative* d_w) {
+template <class Value, class Derivative>
+int rout_gradient(int32_t n, const double* a, const double* b, const double* c, double w, double x, int32_t m,
+                  int32_t k1, int32_t k2, Value* value, Derivative* d_a, Derivative* d_b, Derivative* d_c,
+                  Derivative* d_x, Derivative* d_w) {
     const int32_t entries = rout_entries(n, m, k1, k2);
     const bool given = value != nullptr && d_x != nullptr && d_w != nullptr && (entries <= 0 || (d_a && d_b && d_c));
     const int status = checked(rout_status(n, m, k1, k2), given, entries, a, b, c);
@@ -304,10 +340,44 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout(
         const quarrix::dll::floating_point_scope scope;
         const auto g = new_gradient();
         quarrix::mathematics::gradient_dll_rout(n, a, b, c, w, x, m, k1, k2, *g);
-        write_gradient(quarrix_rout_entries_read(n, m, k1, k2), *g, value, d_a, d_b, d_c, d_x);
+        write_gradient(entries, *g, value, d_a, d_b, d_c, d_x);
         write_derivative(g->dW, d_w);
     }
     return status;
+}
+
+}  // namespace
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout12(int32_t n, const double* a, const double* b,
+                                                                    const double* c, double x,
+                                                                    quarrix_math_certified_result* value,
+                                                                    quarrix_math_derivative* d_a,
+                                                                    quarrix_math_derivative* d_b,
+                                                                    quarrix_math_derivative* d_c,
+                                                                    quarrix_math_derivative* d_x) {
+    return rout12_gradient(n, a, b, c, x, value, d_a, d_b, d_c, d_x);
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_gradient_dll_rout(
+    int32_t n, const double* a, const double* b, const double* c, double w, double x, int32_t m, int32_t k1,
+    int32_t k2, quarrix_math_certified_result* value, quarrix_math_derivative* d_a, quarrix_math_derivative* d_b,
+    quarrix_math_derivative* d_c, quarrix_math_derivative* d_x, quarrix_math_derivative* d_w) {
+    return rout_gradient(n, a, b, c, w, x, m, k1, k2, value, d_a, d_b, d_c, d_x, d_w);
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_bounded_gradient_dll_rout12(
+    int32_t n, const double* a, const double* b, const double* c, double x, quarrix_math_bounded_result* value,
+    quarrix_math_bounded_derivative* d_a, quarrix_math_bounded_derivative* d_b, quarrix_math_bounded_derivative* d_c,
+    quarrix_math_bounded_derivative* d_x) {
+    return rout12_gradient(n, a, b, c, x, value, d_a, d_b, d_c, d_x);
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_bounded_gradient_dll_rout(
+    int32_t n, const double* a, const double* b, const double* c, double w, double x, int32_t m, int32_t k1,
+    int32_t k2, quarrix_math_bounded_result* value, quarrix_math_bounded_derivative* d_a,
+    quarrix_math_bounded_derivative* d_b, quarrix_math_bounded_derivative* d_c, quarrix_math_bounded_derivative* d_x,
+    quarrix_math_bounded_derivative* d_w) {
+    return rout_gradient(n, a, b, c, w, x, m, k1, k2, value, d_a, d_b, d_c, d_x, d_w);
 }
 
 namespace {

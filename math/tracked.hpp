@@ -456,4 +456,32 @@ double relative_bound_of_binary64(const tracked<Real>& result, double rounded) {
     return total / ((m - result.error) * (1.0 - 0x1p-50));
 }
 
+// The absolute error bound of ROUNDED (a binary64 standing for RESULT)
+// against the exact value, rounded up: (|rounded - value| + error) times
+// 2^exponent; infinite where RESULT is unbounded or ROUNDED not finite.
+// Where the interval RESULT spans holds zero this is the only bound there
+// is: the relative error of any value is then unknown.
+template <class Real>
+double absolute_bound_of_binary64(const tracked<Real>& result, double rounded) {
+    if (!std::isfinite(rounded) || unbounded(result)) {
+        return tracked_detail::infinite;
+    }
+    const Real r = precision<Real>::ldexp(precision<Real>::from_double(rounded),
+                                          static_cast<int>(std::clamp(-result.exponent, -tracked_detail::shift_limit,
+                                                                      tracked_detail::shift_limit)));
+    const double total = (std::fabs(precision<Real>::to_double(r - result.value)) + result.error) * tracked_detail::widen;
+    if (total == 0.0) {
+        return 0.0;
+    }
+    const double e = tracked_detail::scaled(total, result.exponent);
+    return e < 0x1p-1000 ? e + 0x1p-1074 : e * tracked_detail::widen;
+}
+
+// Whether the interval RESULT spans is bounded and holds zero: then zero is
+// the value to give, with its absolute bound (a relative one does not exist).
+template <class Real>
+bool bounded_around_zero(const tracked<Real>& result) {
+    return !unbounded(result) && !(tracked_detail::scaled_magnitude(result) > result.error);
+}
+
 }  // namespace quarrix::mathematics

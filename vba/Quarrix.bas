@@ -360,18 +360,18 @@ Private Function ReadComponents(ByVal components As Variant, ByRef N As Long, By
     N = 0
     For row = LBound(cells, 1) To UBound(cells, 1)
         If Not EmptyRow(cells, row, first) Then
-            If N >= QUARRIX_MAX_COMPONENTS Then
+            N = N + 1
+            If N > QUARRIX_MAX_COMPONENTS Then
                 ReadComponents = CVErr(xlErrNum)
                 Exit Function
             End If
-            status = CellNumber(cells(row, first), A(N))
-            If Not IsError(status) Then status = CellNumber(cells(row, first + 1), B(N))
-            If Not IsError(status) Then status = CellNumber(cells(row, first + 2), C(N))
+            status = CellNumber(cells(row, first), A(N - 1))
+            If Not IsError(status) Then status = CellNumber(cells(row, first + 1), B(N - 1))
+            If Not IsError(status) Then status = CellNumber(cells(row, first + 2), C(N - 1))
             If IsError(status) Then
                 ReadComponents = status
                 Exit Function
             End If
-            N = N + 1
         End If
     Next row
     If N = 0 Then

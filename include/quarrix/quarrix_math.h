@@ -112,6 +112,27 @@ int quarrix_math_certify_dll_rout12(int32_t n, const double* a, const double* b,
 int quarrix_math_certify_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x,
                                   int32_t m, int32_t k1, int32_t k2, quarrix_math_certified_result* out);
 
+/* The same with an absolute bound beside the relative one:
+ * |value - exact| <= absolute_bound, rounded up.  Where the evaluation's
+ * interval holds zero (a mathematics that is exactly 0, or terms that
+ * cancel below what 256 bits keep) the value is 0, its relative bound
+ * infinite and correctly_rounded 0, and absolute_bound is the one bound
+ * there is; NaN (both bounds infinite) only where there is no value.  The
+ * calls above give the same value, bound, bits and certificate. */
+typedef struct {
+    double value;
+    double bound;
+    double absolute_bound;
+    int32_t bits;
+    int32_t correctly_rounded;
+} quarrix_math_bounded_result;
+
+int quarrix_math_bounded_dll_rout12(int32_t n, const double* a, const double* b, const double* c, double x,
+                                    quarrix_math_bounded_result* out);
+
+int quarrix_math_bounded_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w, double x,
+                                  int32_t m, int32_t k1, int32_t k2, quarrix_math_bounded_result* out);
+
 /* The gradient for fitting: the value (as the certify calls give it, the
  * same bits) and the partial derivatives of the mathematics with respect
  * to every parameter: A(i), B(i), C(i) in d_a[i-1], d_b[i-1], d_c[i-1] for
@@ -168,6 +189,31 @@ int quarrix_math_rout12_many(int64_t count, const int32_t* sizes, int64_t size_s
 int quarrix_math_rout_many(int64_t count, const int32_t* sizes, int64_t size_stride, const double* values,
                            int64_t set_stride, const double* w, int64_t w_stride, const double* x, int64_t x_stride,
                            int32_t m, int32_t k1, int32_t k2, double* value_out, double* bound_out);
+
+/* The gradient with an absolute bound for the value and for every
+ * derivative, as quarrix_math_bounded_result has it (a derivative that is
+ * 0 within its interval: value 0, bound infinite, absolute_bound finite);
+ * the arrays and the status as for the gradient calls above, whose values
+ * and relative bounds these are. */
+typedef struct {
+    double value;
+    double bound;
+    double absolute_bound;
+} quarrix_math_bounded_derivative;
+
+int quarrix_math_bounded_gradient_dll_rout12(int32_t n, const double* a, const double* b, const double* c, double x,
+                                             quarrix_math_bounded_result* value, quarrix_math_bounded_derivative* d_a,
+                                             quarrix_math_bounded_derivative* d_b,
+                                             quarrix_math_bounded_derivative* d_c,
+                                             quarrix_math_bounded_derivative* d_x);
+
+int quarrix_math_bounded_gradient_dll_rout(int32_t n, const double* a, const double* b, const double* c, double w,
+                                           double x, int32_t m, int32_t k1, int32_t k2,
+                                           quarrix_math_bounded_result* value, quarrix_math_bounded_derivative* d_a,
+                                           quarrix_math_bounded_derivative* d_b,
+                                           quarrix_math_bounded_derivative* d_c,
+                                           quarrix_math_bounded_derivative* d_x,
+                                           quarrix_math_bounded_derivative* d_w);
 
 /* For VBA and other hosts that pass every argument by reference and, on
  * 32-bit Windows, call with the standard (stdcall) convention, exported

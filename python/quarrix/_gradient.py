@@ -13,11 +13,11 @@ from typing import Any, Iterable, NamedTuple, Optional, Sequence
 from ._batch import _numpy, _prepared_rout, _prepared_rout12, _spread
 from ._checks import arrays, checked_orders, order, real
 from ._limits import double_p
-from ._mathematics import MathResult, _CertifiedResult, _checked, _math_library, _math_result
+from ._mathematics import MathResult, _BoundedResult, _checked, _math_library, _math_result
 
 
 class _Derivative(ctypes.Structure):
-    _fields_ = [("value", ctypes.c_double), ("bound", ctypes.c_double)]
+    _fields_ = [("value", ctypes.c_double), ("bound", ctypes.c_double), ("absolute_bound", ctypes.c_double)]
 
 
 _derivative_p = ctypes.POINTER(_Derivative)
@@ -27,13 +27,13 @@ def _gradient_library(path):
     dll = _math_library(path)
     if not getattr(dll, "_quarrix_gradient_typed", False):
         i32, f64 = ctypes.c_int32, ctypes.c_double
-        certified = ctypes.POINTER(_CertifiedResult)
-        dll.quarrix_math_gradient_dll_rout12.argtypes = [i32, double_p, double_p, double_p, f64, certified] + \
+        bounded = ctypes.POINTER(_BoundedResult)
+        dll.quarrix_math_bounded_gradient_dll_rout12.argtypes = [i32, double_p, double_p, double_p, f64, bounded] + \
             [_derivative_p] * 4
-        dll.quarrix_math_gradient_dll_rout.argtypes = [i32, double_p, double_p, double_p, f64, f64, i32, i32, i32,
-                                                       certified] + [_derivative_p] * 5
-        dll.quarrix_math_gradient_dll_rout12.restype = ctypes.c_int
-        dll.quarrix_math_gradient_dll_rout.restype = ctypes.c_int
+        dll.quarrix_math_bounded_gradient_dll_rout.argtypes = [i32, double_p, double_p, double_p, f64, f64, i32, i32,
+                                                               i32, bounded] + [_derivative_p] * 5
+        dll.quarrix_math_bounded_gradient_dll_rout12.restype = ctypes.c_int
+        dll.quarrix_math_bounded_gradient_dll_rout.restype = ctypes.c_int
         dll._quarrix_gradient_typed = True
     return dll
 
@@ -55,6 +55,11 @@ class Gradient(NamedTuple):
     dX, dX_bound, dW, dW_bound : float
         The derivatives with respect to X and W (dW is 0 for DLL_ROUT12)
         and their bounds.
+    dA_absolute_bound, dB_absolute_bound, dC_absolute_bound : numpy.ndarray
+    dX_absolute_bound, dW_absolute_bound : float
+        Bounds on each derivative's absolute error, rounded up: where a
+        derivative is 0 within its interval (value 0.0, relative bound inf)
+        the bound there is.
 
     Examples
     --------
@@ -72,6 +77,11 @@ class Gradient(NamedTuple):
     dC_bound: Any
     dX_bound: float
     dW_bound: float
+    dA_absolute_bound: Any = None
+    dB_absolute_bound: Any = None
+    dC_absolute_bound: Any = None
+    dX_absolute_bound: float = math.inf
+    dW_absolute_bound: float = math.inf
 
     def jacobian_row(self):
         """The derivatives with respect to the components in the order of
@@ -87,7 +97,9 @@ def _derivatives(n: int):
 def _gradient_of(value, n, d_abc, d_x, d_w, numpy) -> Gradient:
     columns = [numpy.array([d[i].value for i in range(n)], dtype=numpy.float64) for d in d_abc]
     bounds = [numpy.array([d[i].bound for i in range(n)], dtype=numpy.float64) for d in d_abc]
-    return Gradient(_math_result(value), *columns, d_x.value, d_w.value, *bounds, d_x.bound, d_w.bound)
+    absolute = [numpy.array([d[i].absolute_bound for i in range(n)], dtype=numpy.float64) for d in d_abc]
+    return Gradient(_math_result(value), *columns, d_x.value, d_w.value, *bounds, d_x.bound, d_w.bound, *absolute,
+                    d_x.absolute_bound, d_w.absolute_bound)
 
 
 def math_rout12_gradient(components: Iterable[Sequence[float]], x: float,
@@ -104,9 +116,9 @@ def math_rout12_gradient(components: Iterable[Sequence[float]], x: float,
     """
     numpy = _numpy()
     n, a, b, c = arrays(components)
-    value = _CertifiedResult(math.nan, math.inf, 0, 0)
+    value = _BoundedResult(math.nan, math.inf, math.inf, 0, 0)
     d_abc, d_x, d_w = _derivatives(n)
-    _checked(_gradient_library(library).quarrix_math_gradient_dll_rout12(n, a, b, c, real(x, "X"),
+    _checked(_gradient_library(library).quarrix_math_bounded_gradient_dll_rout12(n, a, b, c, real(x, "X"),
                                                                          ctypes.byref(value), *d_abc,
                                                                          ctypes.byref(d_x)))
     return _gradient_of(value, n, d_abc, d_x, d_w, numpy)
@@ -128,9 +140,9 @@ def math_rout_gradient(components: Iterable[Sequence[float]], w: float, x: float
     n, a, b, c = arrays(components)
     m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
     k1, k2 = checked_orders(m, k1, k2, n)
-    value = _CertifiedResult(math.nan, math.inf, 0, 0)
+    value = _BoundedResult(math.nan, math.inf, math.inf, 0, 0)
     d_abc, d_x, d_w = _derivatives(n)
-    _checked(_gradient_library(library).quarrix_math_gradient_dll_rout(n, a, b, c, real(w, "W"), real(x, "X"), m,
+    _checked(_gradient_library(library).quarrix_math_bounded_gradient_dll_rout(n, a, b, c, real(w, "W"), real(x, "X"), m,
                                                                        k1, k2, ctypes.byref(value), *d_abc,
                                                                        ctypes.byref(d_x), ctypes.byref(d_w)))
     return _gradient_of(value, n, d_abc, d_x, d_w, numpy)

@@ -37,22 +37,29 @@ class MathResult(tuple):
         the nearest binary64 (ties to even); False: not proven.
     bits : int
         The precision that gave the value: 106 (double-double) or 256.
+    absolute_bound : float
+        A bound on ``|value - exact|``, rounded up.  Where the evaluation's
+        interval holds zero (a mathematics that is exactly 0, say) the value
+        is 0.0, ``bound`` is inf (no relative bound exists) and this is the
+        bound there is.
 
     Examples
     --------
     >>> value, bound = quarrix.math_rout12([(1.0, 1.0, 1.0)], 2.0)  # doctest: +SKIP
     """
 
-    def __new__(cls, value: float, bound: float, correctly_rounded: bool, bits: int) -> "MathResult":
+    def __new__(cls, value: float, bound: float, correctly_rounded: bool, bits: int,
+                absolute_bound: float = math.inf) -> "MathResult":
         self = super().__new__(cls, (value, bound))
         self.correctly_rounded = correctly_rounded
         self.bits = bits
+        self.absolute_bound = absolute_bound
         return self
 
     def __reduce__(self):
-        # Pickled with all four fields, so that a result crosses to a process
+        # Pickled with every field, so that a result crosses to a process
         # pool's or a cluster's workers and back.
-        return (MathResult, (self[0], self[1], self.correctly_rounded, self.bits))
+        return (MathResult, (self[0], self[1], self.correctly_rounded, self.bits, self.absolute_bound))
 
     @property
     def value(self) -> float:
@@ -64,12 +71,17 @@ class MathResult(tuple):
 
     def __repr__(self) -> str:
         return (f"MathResult(value={self[0]!r}, bound={self[1]!r}, correctly_rounded={self.correctly_rounded!r}, "
-                f"bits={self.bits!r})")
+                f"bits={self.bits!r}, absolute_bound={self.absolute_bound!r})")
 
 
 class _CertifiedResult(ctypes.Structure):
     _fields_ = [("value", ctypes.c_double), ("bound", ctypes.c_double), ("bits", ctypes.c_int32),
                 ("correctly_rounded", ctypes.c_int32)]
+
+
+class _BoundedResult(ctypes.Structure):
+    _fields_ = [("value", ctypes.c_double), ("bound", ctypes.c_double), ("absolute_bound", ctypes.c_double),
+                ("bits", ctypes.c_int32), ("correctly_rounded", ctypes.c_int32)]
 
 
 def _math_library(path: Optional[str | os.PathLike] = None):
@@ -90,11 +102,16 @@ def _math_library(path: Optional[str | os.PathLike] = None):
     dll.quarrix_math_certify_dll_rout12.argtypes = [i32, double_p, double_p, double_p, f64, certified]
     dll.quarrix_math_certify_dll_rout.argtypes = [i32, double_p, double_p, double_p, f64, f64, i32, i32, i32,
                                                   certified]
+    bounded = ctypes.POINTER(_BoundedResult)
+    dll.quarrix_math_bounded_dll_rout12.argtypes = [i32, double_p, double_p, double_p, f64, bounded]
+    dll.quarrix_math_bounded_dll_rout.argtypes = [i32, double_p, double_p, double_p, f64, f64, i32, i32, i32,
+                                                  bounded]
     dll.quarrix_math_rout12_many.argtypes = [i64, p, i64, p, i64, p, i64, p, p]
     dll.quarrix_math_rout_many.argtypes = [i64, p, i64, p, i64, p, i64, p, i64, i32, i32, i32, p, p]
     for function in (dll.quarrix_math_dll_rout12, dll.quarrix_math_dll_rout, dll.quarrix_math_rout12_many,
                      dll.quarrix_math_rout_many, dll.quarrix_math_certify_dll_rout12,
-                     dll.quarrix_math_certify_dll_rout):
+                     dll.quarrix_math_certify_dll_rout, dll.quarrix_math_bounded_dll_rout12,
+                     dll.quarrix_math_bounded_dll_rout):
         function.restype = ctypes.c_int
     _loader._cache[key] = dll
     return dll
@@ -105,8 +122,8 @@ def _checked(status: int) -> None:
         raise ValueError(f"the mathematics library refused the call: {_STATUS.get(status, status)}")
 
 
-def _math_result(out: _CertifiedResult) -> MathResult:
-    return MathResult(out.value, out.bound, bool(out.correctly_rounded), out.bits)
+def _math_result(out: _BoundedResult) -> MathResult:
+    return MathResult(out.value, out.bound, bool(out.correctly_rounded), out.bits, out.absolute_bound)
 
 
 def math_rout12(components: Iterable[Sequence[float]], x: float,
@@ -148,8 +165,8 @@ def math_rout12(components: Iterable[Sequence[float]], x: float,
     (0.3996421045988088, 6.408565316763838e-17)
     """
     n, a, b, c = arrays(components)
-    out = _CertifiedResult(math.nan, math.inf, 0, 0)
-    _checked(_math_library(library).quarrix_math_certify_dll_rout12(n, a, b, c, real(x, "X"), ctypes.byref(out)))
+    out = _BoundedResult(math.nan, math.inf, math.inf, 0, 0)
+    _checked(_math_library(library).quarrix_math_bounded_dll_rout12(n, a, b, c, real(x, "X"), ctypes.byref(out)))
     return _math_result(out)
 
 
@@ -182,8 +199,8 @@ def math_rout(components: Iterable[Sequence[float]], w: float, x: float, m: int,
     n, a, b, c = arrays(components)
     m, k1, k2 = order(m, "M"), order(k1, "K1"), order(k2, "K2")
     k1, k2 = checked_orders(m, k1, k2, n)
-    out = _CertifiedResult(math.nan, math.inf, 0, 0)
-    _checked(_math_library(library).quarrix_math_certify_dll_rout(n, a, b, c, real(w, "W"), real(x, "X"), m, k1,
+    out = _BoundedResult(math.nan, math.inf, math.inf, 0, 0)
+    _checked(_math_library(library).quarrix_math_bounded_dll_rout(n, a, b, c, real(w, "W"), real(x, "X"), m, k1,
                                                                   k2, ctypes.byref(out)))
     return _math_result(out)
 

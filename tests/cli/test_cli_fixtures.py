@@ -143,7 +143,8 @@ CASES = [
     ("batch_rout12.csv", ["--batch", "--routine", "rout12", "--threads", "1", "--hex"],
      "line,RES\n2,0x3fd993bc8a52e601\n3,0x3fee6ef70f58c989\n", "", 0),
     ("batch_rout12.csv", ["--batch", "--routine", "rout12", "--math"],
-     "line,value,bound,rounded\n2,0.39964210459880878,6.41e-17,yes\n3,0.951045515226841,3.77e-17,yes\n", "", 0),
+     "line,value,bound,rounded,absolute_bound\n2,0.39964210459880878,6.41e-17,yes,2.57e-17\n"
+     "3,0.951045515226841,3.77e-17,yes,3.59e-17\n", "", 0),
     ("batch_unknown_column.csv", ["--batch"], "",
      "line 1, field 2: 'Q' is not a column of DLL_ROUT (X, W, M, K1, K2, A1, B1, C1, ...)", 1),
 ]

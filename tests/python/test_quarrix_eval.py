@@ -158,13 +158,20 @@ def test_printed_bounds_are_never_below_the_bound(paths):
     status, out, err = run_eval(paths, ["--batch", "--routine", "rout12", "--math"], text)
     assert status == 0, err
     lines = out.splitlines()
-    assert lines[0] == "line,value,bound,rounded"
+    assert lines[0] == "line,value,bound,rounded,absolute_bound"
     for (a, b, c, x), line in zip(rows, lines[1:]):
-        _, value, bound, rounded = line.split(",")
+        _, value, bound, rounded, absolute = line.split(",")
+        assert float(absolute) >= abs(float(value)) * expected_bound_floor(bound)
         expected = quarrix.math_rout12([(a, b, c)], x, library=math_library)
         assert float(value) == expected.value
         assert float(bound) >= expected.bound, (line, expected)
         assert rounded == ("yes" if expected.correctly_rounded else "no")
+
+
+def expected_bound_floor(bound):
+    """The least absolute bound a relative one implies, less the rounding of
+    the printed digits (three, rounded up): 0 where the relative is inf."""
+    return 0.0 if bound == "inf" else float(bound) * 0.98
 
 
 def test_large_z_error_uses_the_evaluator_and_the_reference_warns(paths):

@@ -23,7 +23,7 @@ NOT_PROJECT_FILES = {
     "components.csv", "data.csv", "mixed.csv", "SOURCES.txt", "CMakeLists.txt.user", "Quarrix1_2.def",
     "Quarrix1_3.def", "QuarrixConfig.cmake", "QuarrixConfigVersion.cmake", "quarrix.pc", "setup.cfg",
     "Quarrix.bas.txt", "out.txt", "expected.txt", "input.csv", "my_sheet.csv", "sheet_de.csv", "app.c",
-    "decoy.c", "change.c", "slow.csv", "out.csv",
+    "decoy.c", "change.c", "slow.csv", "out.csv", "broadcast.py", "long.csv",
 }
 
 
