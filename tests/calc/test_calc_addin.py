@@ -152,6 +152,9 @@ CELLS = [
     ("=QUARRIX_MATH_ROUT12(A1:C3;2;\"TRUE\")", ERR_502),
     ("=QUARRIX_MATH_ROUT12(A1:C3;2;H5)", ERR_502),   # a text cell
     ("=QUARRIX_MATH_ROUT12(A1:C3;2;H1:H2)", ERR_502),  # a range
+    # a mathematics that is exactly 0: the value 0; it has no relative bound
+    ("=QUARRIX_MATH_ROUT(A44:C45;1;8;1;1;1)", 0.0),
+    ("=QUARRIX_MATH_ROUT(A44:C45;1;8;1;1;1;TRUE())", ERR_503),
 ]
 
 
@@ -184,6 +187,7 @@ def sheet(office):
     fill(sheet, 32, [BASE[1], BASE[2]])         # row 32 empty between
     fill(sheet, 35, [(1.0, 1.0, "=FALSE()")])
     fill(sheet, 37, [(1.0, "=\"\"", 1.0)])
+    fill(sheet, 43, [(1.0, 1.0, 1.0), (0.5, 2.0, 3.0)])
     sheet.getCellByPosition(7, 4).setString("t")  # H5: a text cell for the bound flag
     for row, x in enumerate((1.0, 2.0, "t")):
         cell = sheet.getCellByPosition(7, row)

@@ -245,6 +245,10 @@ for value in LOCALIZED_ERROR_VALUES + ERROR_VALUES:
 for raw, shown in ((b"\xef\xbb\xbf", "\\uFEFF"), (b"\xc2\xa0", "\\u00A0"), (b"\xe2\x80\xaf", "\\u202F")):
     INLINE.append((b"1,1,1\n" + raw + b"1,1,1\n", ROUT12, "",
                    f"line 2, field 1 (A): '{shown}1' is not a number", 1))
+# A mathematics that is exactly 0: the value 0 with its absolute bound, the one bound there is.
+INLINE.append((b"1,1,1\n0.5,2,3\n", ["--math", "--m", "1", "--k1", "1", "--k2", "1", "--w", "1", "--x", "8"],
+               "0\nabsolute error bound: 9.44e-62 (the value is 0 within it; no relative bound exists)\n"
+               "correctly rounded: not proven\n", "", 0))
 # Czech #N/A as a Czech sheet separates it, whatever its length.
 INLINE.append(("#NENÍ_K_DISPOZICI;#NENÍ_K_DISPOZICI;#NENÍ_K_DISPOZICI\n1;1;1\n25;1;1\n".encode(), ROUT12, "",
                "line 1, field 1 (A): '#NENÍ_K_DISPOZICI' is a spreadsheet error value, not a number", 1))
