@@ -49,6 +49,10 @@ class build_py_with_libraries(build_py):
         super().run()
         folder = library_folder()
         target = os.path.join(self.build_lib, "quarrix")
+        # The licence travels with the package (the repository's, where the
+        # package is built from one).
+        if os.path.exists(os.path.join(ROOT, "LICENSE")):
+            shutil.copyfile(os.path.join(ROOT, "LICENSE"), os.path.join(target, "LICENSE"))
         for name in LIBRARIES + OPTIONAL:
             source = os.path.join(folder, file_name(name))
             if not os.path.exists(source):

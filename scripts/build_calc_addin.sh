@@ -19,7 +19,7 @@ mkdir -p "$stage/META-INF" "$stage/pythonpath/quarrix" "$out"
 out=$(cd "$out" && pwd)
 "$writer" "$sdk/program/types.rdb" "$sdk/program/types/offapi.rdb" "$root/calc/quarrix_calc.idl" \
     "$stage/quarrix_calc.rdb" >/dev/null
-cp "$root/calc/quarrix_calc.py" "$root/calc/CalcAddIns.xcu" "$root/calc/description-en.txt" "$stage/"
+cp "$root/calc/quarrix_calc.py" "$root/calc/CalcAddIns.xcu" "$root/calc/description-en.txt" "$root/LICENSE" "$stage/"
 cp "$root/calc/META-INF/manifest.xml" "$stage/META-INF/"
 sed "s/@VERSION@/$version/" "$root/calc/description.xml" > "$stage/description.xml"
 cp "$root"/python/quarrix/*.py "$stage/pythonpath/quarrix/"

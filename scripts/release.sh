@@ -42,6 +42,7 @@ if [ -n "$toolchain" ]; then
     cp "$root"/include/quarrix/*.h "$stage/include/quarrix/"
     cp "$root"/python/quarrix/*.py "$stage/python/quarrix/"
     cp "$root/vba/Quarrix.bas" "$stage/vba/"
+    cp "$root/LICENSE" "$stage/"
     sed -e "s/@VERSION@/$version/g" -e "s/@BITNESS@/$bitness/g" -e "s/@FOLDER@/$folder/g" \
         "$root/packaging/README-Windows.txt" | sed 's/$/\r/' > "$stage/README-Windows.txt"
     (cd "$out" && zip -qrX "$name.zip" "$name")
@@ -54,7 +55,7 @@ else
     mkdir -p "$stage/python/quarrix" "$stage/vba"
     cp "$root"/python/quarrix/*.py "$stage/python/quarrix/"
     cp "$root/vba/Quarrix.bas" "$stage/vba/"
-    cp "$root/README.md" "$root/CONTRIBUTING.md" "$stage/"
+    cp "$root/README.md" "$root/CONTRIBUTING.md" "$root/LICENSE" "$stage/"
     cp -r "$root/docs" "$stage/docs"  # what the README links, beside it
     rm -rf "$stage/share/quarrix/python"  # the module's one copy is python/
     rmdir "$stage/share/quarrix" "$stage/share" 2>/dev/null || true

@@ -703,3 +703,17 @@ def test_a_message_during_the_progress_line_starts_a_line_of_its_own():
     before, _, after = seen.partition(b"quarrix-eval: line 12")
     assert after, seen[-400:]
     assert before.endswith(b"\r" + b" " * 100 + b"\r"), before[-120:]
+
+
+def test_a_library_file_in_the_working_directory_is_never_loaded(tmp_path):
+    """Without --library, from a folder that holds a file of the library's
+    name (on Linux also with an empty LD_LIBRARY_PATH entry, which the
+    loader reads as the working directory): the library beside the program
+    is loaded, on Linux and by the exe under Wine."""
+    (tmp_path / ("Quarrix1_3.dll" if ON_WINDOWS else "libQuarrix1_3.so")).write_text("a decoy\n")
+    env = {k: v for k, v in os.environ.items() if k != "QUARRIX_LIBRARY_DIR"}
+    if not ON_WINDOWS:
+        env["LD_LIBRARY_PATH"] = "/usr/local/lib:"
+    done = subprocess.run([*RUNNER, EVAL, *ROUT], input=THREE, capture_output=True, cwd=tmp_path, env=env,
+                          timeout=120)
+    assert (done.returncode, done.stdout.decode().strip()) == (0, R13), done.stderr

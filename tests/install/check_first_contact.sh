@@ -50,6 +50,7 @@ echo "--- 0. the README's commands as they stand"
 mkdir -p "$work/repo/build" "$work/readme-prefix"
 ln -s "$build" "$work/repo/build/main"
 cp -r "$source/python" "$work/repo/python"
+cp "$source/LICENSE" "$work/repo/"
 rm -rf "$work/repo/python/build" "$work/repo/python/quarrix.egg-info"
 readme_out=$(cd "$work/repo" && clean env PREFIX="$work/readme-prefix" bash -euo pipefail -c "$(readme_block 0)")
 expect_result "the README's install commands (the last line, after cmake's own)" "$(printf '%s\n' "$readme_out" | tail -1)"
@@ -122,6 +123,8 @@ output=$(clean "$work/venv/bin/python" -c "$lines")
 echo "ok: the README's Python lines from the installed wheel"
 clean "$work/venv/bin/python" -c 'import quarrix, os; assert os.path.dirname(quarrix.load().path) == os.path.dirname(quarrix.__file__)'
 echo "ok: the wheel's own libraries are the ones loaded"
+clean "$work/venv/bin/python" -c 'import quarrix, os; assert "MIT License" in open(os.path.join(os.path.dirname(quarrix.__file__), "LICENSE")).read()'
+echo "ok: the wheel carries the licence"
 # The guides' Python blocks, each document's in order as one script, in
 # exactly that venv: the installed wheel and Debian's NumPy and SciPy, no
 # PYTHONPATH, no library folder of ours.

@@ -72,7 +72,7 @@ else
     # The listing is read once: grep -q stops at its first match, and the
     # SIGPIPE that unzip then gets would fail a pipeline under pipefail.
     listing=$(unzip -l "$addin")
-    for entry in quarrix_calc.py quarrix_calc.rdb CalcAddIns.xcu META-INF/manifest.xml pythonpath/quarrix/libQuarrix_math.so; do
+    for entry in quarrix_calc.py quarrix_calc.rdb CalcAddIns.xcu META-INF/manifest.xml LICENSE pythonpath/quarrix/libQuarrix_math.so; do
         grep -q " $entry$" <<<"$listing" || { echo "FAIL: the Calc add-in $addin has no $entry"; exit 1; }
     done
     echo "ok: the Calc add-in beside the archive"
