@@ -228,6 +228,12 @@ def test_the_function_wizard_describes_each_function(office):
                           "QUARRIX_MATH_ROUT12_D", "QUARRIX_MATH_ROUT_D"}
     arguments = [a.Name for a in found["QUARRIX_ROUT"]["Arguments"]]
     assert arguments == ["components", "w", "x", "m", "k1", "k2"]
+    # Required what is required; the wizard marks an `any` optional, and X
+    # is one so that it can be a range; the bound flag is optional.
+    optional = {name: [a.Name for a in entry["Arguments"] if a.IsOptional] for name, entry in found.items()}
+    assert optional == {"QUARRIX_ROUT12": ["x"], "QUARRIX_ROUT": ["x"], "QUARRIX_MATH_ROUT12": ["x", "wantBound"],
+                        "QUARRIX_MATH_ROUT": ["x", "wantBound"], "QUARRIX_MATH_ROUT12_D": ["x", "wantBound"],
+                        "QUARRIX_MATH_ROUT_D": ["x", "wantBound"]}, optional
     assert "DLL_ROUT" in found["QUARRIX_ROUT"]["Description"]
 
 
