@@ -116,6 +116,7 @@ endfunction()
 function(quarrix_install_pkg_config name version description)
   # The prefix relative to the .pc file, so that the installed tree can move.
   file(RELATIVE_PATH PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  string(REGEX REPLACE "/$" "" PC_UP "${PC_UP}")  # ../.. (one slash before the libdir, not two)
   set(PC_NAME ${name})
   set(PC_VERSION ${version})
   set(PC_DESCRIPTION "${description}")

@@ -101,9 +101,15 @@ clean cmake -S "$work/project" -B "$work/project/build" -DCMAKE_PREFIX_PATH="$wo
 clean cmake --build "$work/project/build" >/dev/null
 expect_result "README consumer through find_package" "$(clean "$work/project/build/app")"
 pc_dir="$work/moved/lib/pkgconfig"
-clean sh -c "export PKG_CONFIG_PATH='$pc_dir'; cc app.c \$(pkg-config --cflags --libs Quarrix1_3) \
-    -Wl,-rpath,\"\$(pkg-config --variable=libdir Quarrix1_3)\" -o app"
+# The README's compile line as it stands.
+compile_line=$(grep '^cc app.c ' "$source/README.md")
+clean sh -c "export PKG_CONFIG_PATH='$pc_dir'; $compile_line"
 expect_result "README consumer through pkg-config, run without LD_LIBRARY_PATH" "$(clean ./app)"
+libdir=$(clean env PKG_CONFIG_PATH="$pc_dir" pkg-config --variable=libdir Quarrix1_3)
+case $libdir in *//*) echo "FAIL: the pkg-config libdir $libdir has a double slash"; exit 1 ;; esac
+recorded=$(readelf -d app | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$recorded" = "$work/moved/lib" ] || { echo "FAIL: the README's run path is '$recorded', not $work/moved/lib"; exit 1; }
+echo "ok: the run path the README records is $recorded"
 
 echo "--- 4. the Python wheel in a fresh venv"
 clean /usr/bin/python3 -m venv --system-site-packages "$work/wheel-venv"

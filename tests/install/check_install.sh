@@ -30,6 +30,18 @@ cmake --build "$work/consumer" >/dev/null
 echo "--- find_package(Quarrix CONFIG)"
 "$work/consumer/consumer"
 
+echo "--- find_package with a component the package does not have: named"
+mkdir -p "$work/wrong"
+printf 'cmake_minimum_required(VERSION 3.21)\nproject(wrong C)\nfind_package(Quarrix CONFIG REQUIRED COMPONENTS quarrix1_3)\n' \
+    > "$work/wrong/CMakeLists.txt"
+if wrong=$(cmake -S "$work/wrong" -B "$work/wrong/build" -DCMAKE_PREFIX_PATH="$prefix" 2>&1); then
+    echo "FAIL: find_package accepted the component quarrix1_3"
+    exit 1
+fi
+grep -q "Quarrix has no component quarrix1_3: its components are Quarrix1_2," <<<"$wrong" ||
+    { echo "FAIL: find_package said: $wrong"; exit 1; }
+echo "ok: the unknown component named"
+
 echo "--- pkg-config"
 libdir=$(dirname "$(find "$prefix" -name Quarrix1_3.pc)")
 export PKG_CONFIG_PATH="$libdir"
