@@ -91,8 +91,11 @@ options:
                          bound: B", never below its true error (rounded
                          up), and on a third "correctly rounded: yes" or
                          "correctly rounded: not proven" (in --batch:
-                         line,value,bound,rounded; rounded yes or no); no
-                         routine library is loaded
+                         line,value,bound,rounded,absolute_bound; rounded
+                         yes or no); a value that is 0 within its bound
+                         (the mathematics exactly 0) has no relative bound:
+                         its absolute one is printed instead; no routine
+                         library is loaded
   --gradient             with --math, also a line per partial derivative
                          of the mathematics: its name (dA1, dB1, dC1, ...,
                          dAN, dBN, dCN, dX, and dW for DLL_ROUT), its value
@@ -117,17 +120,20 @@ options:
   --library FILE         the library file to load (a bare name is a file in
                          the working directory); default: Quarrix1_3 or
                          Quarrix1_2 from $QUARRIX_LIBRARY_DIR, beside this
-                         program, or in ../lib
+                         program, or in ../lib, never from the working
+                         directory
   --version              the version of quarrix-eval and of the routines,
-                         and the instruction set they use
-  --help                 this text
+                         the instruction set they use and the library files
+                         a run would load
+  --help                 this text (the manual page is made from it)
 Options take their value as "--x 2" or "--x=2"; each may be given once.
 W, M, K1 and K2 apply to DLL_ROUT only; given with --routine rout12 they
 are refused.  QUARRIX_ISA=sse2, avx2, avx2+fma or avx512 lowers the instruction
 set the libraries use (never above the processor's; the bits are the same).
 
 exit status: 0 success, 1 bad data, a failed evaluation or a failed write,
-2 a usage error.
+2 a usage error.  A batch stopped by SIGINT, SIGTERM or SIGHUP writes the
+whole rows it has and ends with that signal's status.
 
 example:
   printf 'A,B,C\n1.0,1.0,1.0\n25.0,1.0,1.0\n0.5,0.8,2.0\n' |

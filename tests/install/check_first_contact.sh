@@ -82,6 +82,14 @@ DESTDIR="$work/root" cmake --install "$work/usr-build" >/dev/null
 test -e "$work/root/usr/lib/x86_64-linux-gnu/libQuarrix1_3.so.1.3.0"
 expect_result "quarrix-eval of a /usr prefix with libdir lib/x86_64-linux-gnu" \
     "$(printf "$input" | extra_path="$work/root/usr/bin:" clean quarrix-eval --m 8 --k1 1 --k2 3 --w 1.5 --x 2)"
+# The installed manual page, with a manual page's sections and each option an entry.
+page="$work/root/usr/share/man/man1/quarrix-eval.1"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES ENVIRONMENT "SEE ALSO"; do
+    grep -qx "\.SH $section" "$page" || { echo "FAIL: the manual page has no $section"; exit 1; }
+done
+grep -qx '\\fB\\-\\-threads N\\fR' "$page" || { echo "FAIL: --threads is no entry of OPTIONS"; exit 1; }
+grep -q '/usr/share/doc/quarrix/README.md' "$page" || { echo "FAIL: SEE ALSO names no installed README"; exit 1; }
+echo "ok: the manual page's sections"
 
 echo "--- 3. C consumers"
 python3 - "$source/README.md" "$work/elsewhere/app.c" <<'PYTHON'
