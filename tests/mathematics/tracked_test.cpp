@@ -333,8 +333,13 @@ TEST(Evaluator, ThreadsGiveTheBitsOfSerialCalls) {
     for (std::thread& thread : threads) {
         thread.join();
     }
+    // Field by field: the struct has padding, whose bytes are no result's.
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (int i = 0; i < calls; ++i) {
-        EXPECT_EQ(std::memcmp(&serial[i], &parallel[i], sizeof serial[i]), 0) << "call " << i;
+        EXPECT_TRUE(same(serial[i].value, parallel[i].value) && same(serial[i].bound, parallel[i].bound) &&
+                    same(serial[i].absolute_bound, parallel[i].absolute_bound) && serial[i].bits == parallel[i].bits &&
+                    serial[i].correctly_rounded == parallel[i].correctly_rounded)
+            << "call " << i;
     }
 }
 
