@@ -62,13 +62,40 @@ def accuracy(components: Iterable[Sequence[float]], *positional: Any, x: Optiona
     (DLL_ROUT12 when W, M, K1 and K2 are all None, else DLL_ROUT) against
     the mathematics it approximates (exact Bessel functions, 100 digits).
 
-    Returns a dict: res; mathematics (rounded to binary64) and
-    mathematics_text (40 digits); correct_digits (RES against the
-    mathematics); approximation_digits (the specified steps against the
-    mathematics) and rounding_digits (RES against the steps), both None when
-    binary64 rounds a Bessel argument across a switch of the steps (then
-    split_note says where); worst_bessel_error; meaningful, and why in words
-    when it is False.  x, w, m, k1 and k2 are keywords only.
+    Parameters
+    ----------
+    components : sequence of (A, B, C)
+        As dll_rout12 and dll_rout take them.
+    x, w : float
+        Keywords only; w (with m, k1, k2) selects DLL_ROUT.
+    m, k1, k2 : int, optional
+        Keywords only, as dll_rout takes them.
+    library : Library, optional
+        The routine library whose RES is assessed.
+    reference_library : str or os.PathLike, optional
+        A path to Quarrix_reference.
+
+    Returns
+    -------
+    dict
+        res; mathematics (rounded to binary64) and mathematics_text (40
+        digits); correct_digits (RES against the mathematics);
+        approximation_digits (the specified steps against the mathematics)
+        and rounding_digits (RES against the steps), both None when binary64
+        rounds a Bessel argument across a switch of the steps (then
+        split_note says where); worst_bessel_error; meaningful, and why in
+        words when it is False.
+
+    Raises
+    ------
+    ValueError
+        For the arguments the routines' calls refuse.
+
+    Examples
+    --------
+    >>> quarrix.accuracy([(1.0, 1.0, 1.0), (25.0, 1.0, 1.0), (0.5, 0.8, 2.0)], x=2.0, w=1.5, m=8, k1=1,
+    ...                  k2=3)["correct_digits"]  # doctest: +SKIP
+    7.8...
     """
     _keywords_only("accuracy", positional, x)
     n, a, b, c = arrays(components)
@@ -104,9 +131,28 @@ def reference(components: Iterable[Sequence[float]], *positional: Any, x: Option
               m: Optional[int] = None, k1: Optional[int] = None, k2: Optional[int] = None,
               reference_library: Optional[str | os.PathLike] = None) -> float:
     """The value of the mathematics the call approximates (exact Bessel
-    functions), rounded once to binary64: for users who want the
-    mathematics rather than the routines' own bits.  Arguments as for
-    accuracy(), x, w, m, k1 and k2 by keyword."""
+    functions, 100 digits' working precision), rounded once to binary64:
+    for users who want the mathematics rather than the routines' own bits
+    (math_rout and math_rout12 give it faster, with a bound).
+
+    Parameters
+    ----------
+    components : sequence of (A, B, C)
+    x, w, m, k1, k2
+        As for accuracy(), by keyword.
+    reference_library : str or os.PathLike, optional
+        A path to Quarrix_reference.
+
+    Returns
+    -------
+    float
+        The mathematics as binary64.
+
+    Examples
+    --------
+    >>> quarrix.reference([(1.0, 1.0, 1.0)], x=2.0)  # doctest: +SKIP
+    0.7631097614219459
+    """
     _keywords_only("reference", positional, x)
     n, a, b, c = arrays(components)
     lib = _reference_library(reference_library)

@@ -495,16 +495,39 @@ def _one_by_one(runs: _SetRuns, first, end, numpy):
 def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, library: Optional[Library] = None,
                     out: Any = None) -> "numpy.ndarray":
     """DLL_ROUT12 for many evaluations at once, as a NumPy float64 array in
-    the broadcast shape of the sets and X.
+    the broadcast shape of the sets and X.  Each entry has the bits of the
+    single call dll_rout12(set, x).
 
-    component_sets  one component set (as dll_rout12 takes it), a sequence
-                    of sets, or an array of shape (..., N, 3)
-    x               a number or an array (or nested sequences) of X
-    threads         an int of at least 1, or None: the processors this
-                    process may use, for batches large enough to share
-    out             a C-contiguous float64 array of the result's shape to
-                    write into (returned)
-    Each entry has the bits of the single call dll_rout12(set, x).
+    Parameters
+    ----------
+    component_sets : sequence or numpy.ndarray
+        One component set (as dll_rout12 takes it), a sequence of sets (of
+        any N each), or an array of shape (..., N, 3).
+    x : float or array_like
+        A number or an array (or nested sequences) of X.
+    threads : int, optional
+        At least 1; None: the processors this process may use, for batches
+        large enough to share.
+    library : Library, optional
+        The Quarrix1_2 to call (as dll_rout12's).
+    out : numpy.ndarray, optional
+        A C-contiguous float64 array of the result's shape to write into.
+
+    Returns
+    -------
+    numpy.ndarray
+        The results, float64, in the broadcast shape (out, when given).
+
+    Raises
+    ------
+    ValueError
+        Naming the argument, for what the single calls refuse, shapes that
+        do not broadcast and an unfit out.
+
+    Examples
+    --------
+    >>> quarrix.dll_rout12_many([(1.0, 1.0, 1.0)], [1.0, 2.0])  # doctest: +SKIP
+    array([0.94318595, 0.76310976])
     """
     numpy = _numpy()
     threads, shape, runs, _, _, xv, x_stride, *_ = _prepared_rout12(component_sets, x, threads, numpy)
@@ -537,19 +560,39 @@ def dll_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None, 
 def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int, threads: Optional[int] = None,
                   library: Optional[Library] = None, out: Any = None) -> "numpy.ndarray":
     """DLL_ROUT for many evaluations at once, as a NumPy float64 array in
-    the broadcast shape of the sets, W and X.
+    the broadcast shape of the sets, W and X.  Each entry has the bits of
+    the single call dll_rout(set, w, x, m, k1, k2).
 
-    component_sets  one component set, a sequence of sets, or an array of
-                    shape (..., N, 3)
-    w, x            numbers or arrays (or nested sequences) of W and X
-    m, k1, k2       as for dll_rout: integers, or arrays of them that
-                    broadcast with the rest (K1 and K2 checked against
-                    every set's N)
-    threads         an int of at least 1, or None: the processors this
-                    process may use, for batches large enough to share
-    out             a C-contiguous float64 array of the result's shape to
-                    write into (returned)
-    Each entry has the bits of the single call dll_rout(set, w, x, m, k1, k2).
+    Parameters
+    ----------
+    component_sets : sequence or numpy.ndarray
+        One component set, a sequence of sets, or an array of shape
+        (..., N, 3).
+    w, x : float or array_like
+        Numbers or arrays (or nested sequences) of W and X.
+    m, k1, k2 : int or array_like of int
+        As for dll_rout, or arrays of them that broadcast with the rest (K1
+        and K2 checked against every set's N).
+    threads : int, optional
+        At least 1; None: the processors this process may use.
+    library : Library, optional
+        The Quarrix1_3 to call.
+    out : numpy.ndarray, optional
+        A C-contiguous float64 array of the result's shape to write into.
+
+    Returns
+    -------
+    numpy.ndarray
+        The results, float64, in the broadcast shape (out, when given).
+
+    Raises
+    ------
+    ValueError
+        As dll_rout12_many.
+
+    Examples
+    --------
+    >>> quarrix.dll_rout_many([(1.0, 1.0, 1.0), (25.0, 1.0, 1.0)], 1.5, [1.0, 2.0], 8, 1, 2)  # doctest: +SKIP
     """
     numpy = _numpy()
     if _orders_vary(m, k1, k2, numpy):

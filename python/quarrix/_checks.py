@@ -12,7 +12,23 @@ from ._limits import MAX_COMPONENTS, MAX_ORDER, Array, Component
 
 
 def components(a: Iterable[float], b: Iterable[float], c: Iterable[float]) -> list[Component]:
-    """(A, B, C) triples from three sequences of equal length."""
+    """(A, B, C) triples from three sequences of equal length.
+
+    Parameters
+    ----------
+    a, b, c : sequence of float
+        The components' A, B and C.
+
+    Returns
+    -------
+    list of tuple
+        [(A1, B1, C1), (A2, B2, C2), ...].
+
+    Examples
+    --------
+    >>> quarrix.components([1.0, 25.0], [1.0, 1.0], [1.0, 1.0])
+    [(1.0, 1.0, 1.0), (25.0, 1.0, 1.0)]
+    """
     a, b, c = list(a), list(b), list(c)
     if not len(a) == len(b) == len(c):
         raise ValueError(f"A, B and C differ in length: {len(a)}, {len(b)} and {len(c)}")

@@ -106,8 +106,22 @@ def math_rout12_gradient(components: Iterable[Sequence[float]], x: float,
                          library: Optional[str | os.PathLike] = None) -> Gradient:
     """The value of math_rout12(components, x) and its partial derivatives
     with respect to every component's A, B, C and to X, each with a bound
-    on its relative error (a Gradient; dW is 0).  Arguments and errors as
-    math_rout12's.
+    on its relative error (a Gradient; dW is 0).
+
+    Parameters
+    ----------
+    components, x, library
+        As math_rout12 takes them.
+
+    Returns
+    -------
+    Gradient
+        The value (a MathResult) and the derivatives with their bounds.
+
+    Raises
+    ------
+    ValueError
+        For the arguments math_rout12 refuses.
 
     Examples
     --------
@@ -128,8 +142,22 @@ def math_rout_gradient(components: Iterable[Sequence[float]], w: float, x: float
                        library: Optional[str | os.PathLike] = None) -> Gradient:
     """The value of math_rout(components, w, x, m, k1, k2) and its partial
     derivatives with respect to every component's A, B, C, to X and to W,
-    each with a bound on its relative error (a Gradient).  Arguments and
-    errors as math_rout's.
+    each with a bound on its relative error (a Gradient).
+
+    Parameters
+    ----------
+    components, w, x, m, k1, k2, library
+        As math_rout takes them.
+
+    Returns
+    -------
+    Gradient
+        The value (a MathResult) and the derivatives with their bounds.
+
+    Raises
+    ------
+    ValueError
+        For the arguments math_rout refuses.
 
     Examples
     --------
@@ -210,8 +238,19 @@ def _many_gradients(prepared, numpy, evaluate_one, threads) -> GradientMany:
 def math_rout12_gradient_many(component_sets: Any, x: Any, threads: Optional[int] = None,
                               library: Optional[str | os.PathLike] = None) -> GradientMany:
     """math_rout12_gradient for many evaluations, broadcast as
-    math_rout12_many broadcasts them (a GradientMany; its jacobian() is
-    ready for least_squares and curve_fit).
+    math_rout12_many broadcasts them.
+
+    Parameters
+    ----------
+    component_sets, x, threads
+        As math_rout12_many takes them.
+    library : str or os.PathLike, optional
+        A path to Quarrix_math.
+
+    Returns
+    -------
+    GradientMany
+        Its jacobian() is ready for least_squares and curve_fit.
 
     Examples
     --------
@@ -228,8 +267,26 @@ def math_rout_gradient_many(component_sets: Any, w: Any, x: Any, m: int, k1: int
                             threads: Optional[int] = None,
                             library: Optional[str | os.PathLike] = None) -> GradientMany:
     """math_rout_gradient for many evaluations, broadcast as math_rout_many
-    broadcasts them (a GradientMany; its jacobian() is ready for
-    least_squares and curve_fit)."""
+    broadcasts them.
+
+    Parameters
+    ----------
+    component_sets, w, x, m, k1, k2, threads
+        As math_rout_many takes them.
+    library : str or os.PathLike, optional
+        A path to Quarrix_math.
+
+    Returns
+    -------
+    GradientMany
+        Its jacobian() is ready for least_squares and curve_fit.
+
+    Examples
+    --------
+    >>> g = quarrix.math_rout_gradient_many([(1, 1, 1), (2, 0.5, 1)], 1.0, [0.5, 1.0], 8, 1, 2)  # doctest: +SKIP
+    >>> g.jacobian().shape  # doctest: +SKIP
+    (2, 8)
+    """
     numpy = _numpy()
     prepared = _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
     return _many_gradients(prepared, numpy,

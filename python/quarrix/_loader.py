@@ -93,8 +93,36 @@ class Library:
 
 
 def load(path: Optional[str | os.PathLike] = None, routine: str = "DLL_ROUT") -> "Library":
-    """Opens the library that exports ROUTINE: PATH when given, else the first
-    of $QUARRIX_LIBRARY_DIR, this module's folder and the system's loader."""
+    """Opens the library that exports ROUTINE.
+
+    Parameters
+    ----------
+    path : str or os.PathLike, optional
+        The file (kept as an absolute path where it names a folder); else
+        the first of $QUARRIX_LIBRARY_DIR, this package's folder, the
+        folders the archives and the installed tree keep beside it, and the
+        system's loader.
+    routine : {"DLL_ROUT", "DLL_ROUT12"}
+        The export to use.
+
+    Returns
+    -------
+    Library
+        The loaded library, for the library= argument of every call; it
+        pickles by its path.
+
+    Raises
+    ------
+    OSError
+        When the file cannot be loaded, does not export ROUTINE, or
+        $QUARRIX_LIBRARY_DIR names no folder.
+
+    Examples
+    --------
+    >>> library = quarrix.load("build/linux/lib/libQuarrix1_2.so", routine="DLL_ROUT12")  # doctest: +SKIP
+    >>> quarrix.dll_rout12([(1.0, 1.0, 1.0)], 2.0, library)  # doctest: +SKIP
+    0.7631097614219459
+    """
     if routine not in ("DLL_ROUT", "DLL_ROUT12"):
         raise ValueError(f"routine must be DLL_ROUT or DLL_ROUT12, not {routine!r}")
     if path is not None:

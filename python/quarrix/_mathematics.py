@@ -231,11 +231,27 @@ def math_rout12_many(component_sets: Any, x: Any, threads: Optional[int] = None,
                      library: Optional[str | os.PathLike] = None,
                      out: Any = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
     """math_rout12 for many evaluations, broadcast as dll_rout12_many
-    broadcasts them: (values, bounds), two float64 arrays of the broadcast
-    shape, the evaluations spread over THREADS threads (None: the
-    processors this process may use).  OUT, a pair (values, bounds) of
-    writable C-contiguous float64 arrays of that shape, receives them
-    (and is returned)."""
+    broadcasts them.
+
+    Parameters
+    ----------
+    component_sets, x, threads
+        As dll_rout12_many takes them.
+    library : str or os.PathLike, optional
+        A path to Quarrix_math.
+    out : tuple of two numpy.ndarray, optional
+        (values, bounds): writable C-contiguous float64 arrays of the
+        broadcast shape that receive the results.
+
+    Returns
+    -------
+    tuple of two numpy.ndarray
+        (values, bounds), each entry as math_rout12 gives it.
+
+    Examples
+    --------
+    >>> values, bounds = quarrix.math_rout12_many([(1.0, 1.0, 1.0)], [1.0, 2.0])  # doctest: +SKIP
+    """
     numpy = _numpy()
     threads, shape, runs, _, _, xv, x_stride, *_ = _prepared_rout12(component_sets, x, threads, numpy)
     returned, (values_out, bounds_out) = _outputs(out, shape, (runs.values, runs.sizes, xv), numpy)
@@ -254,9 +270,26 @@ def math_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int
                    library: Optional[str | os.PathLike] = None,
                    out: Any = None) -> Tuple["numpy.ndarray", "numpy.ndarray"]:  # noqa: F821
     """math_rout for many evaluations, broadcast as dll_rout_many broadcasts
-    them: (values, bounds), two float64 arrays of the broadcast shape; OUT
-    as for math_rout12_many.  M, K1 and K2 may be arrays that broadcast with
-    the rest, as in dll_rout_many."""
+    them (M, K1 and K2 may be arrays that broadcast with the rest).
+
+    Parameters
+    ----------
+    component_sets, w, x, m, k1, k2, threads
+        As dll_rout_many takes them.
+    library : str or os.PathLike, optional
+        A path to Quarrix_math.
+    out : tuple of two numpy.ndarray, optional
+        As for math_rout12_many.
+
+    Returns
+    -------
+    tuple of two numpy.ndarray
+        (values, bounds), each entry as math_rout gives it.
+
+    Examples
+    --------
+    >>> values, bounds = quarrix.math_rout_many([(1.0, 1.0, 1.0)], 1.5, [1.0, 2.0], 2, 1, 1)  # doctest: +SKIP
+    """
     numpy = _numpy()
     if _orders_vary(m, k1, k2, numpy):
         _checked_threads(threads)

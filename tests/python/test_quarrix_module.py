@@ -154,3 +154,19 @@ def test_accuracy_and_reference_refuse_positional_w_and_x():
     for function in (quarrix.accuracy, quarrix.reference):
         with pytest.raises(TypeError, match="keywords only.*reverse of dll_rout"):
             function(BASE, 1.5, 2.0, 8, 1, 3)
+
+
+def test_every_public_function_has_numpydoc_sections():
+    """Each function of quarrix.__all__ documents its parameters, what it
+    returns and an example, in numpydoc's sections."""
+    import inspect
+    missing = {}
+    for name in quarrix.__all__:
+        item = getattr(quarrix, name)
+        if not inspect.isfunction(item):
+            continue
+        doc = inspect.getdoc(item) or ""
+        absent = [s for s in ("Parameters\n----------", "Returns\n-------", "Examples\n--------") if s not in doc]
+        if absent:
+            missing[name] = absent
+    assert not missing, missing
