@@ -557,6 +557,11 @@ Private Function EvaluateAll(ByVal kind As quarrix_kind, ByVal components As Var
     If Not IsError(status) And (kind = quarrix_math_rout12_d_kind Or kind = quarrix_math_rout_d_kind) Then
         status = ReadParameter(derivative, kind, parameter, component)
     End If
+    ' A one-value W or X that is no number gives its error before the DLLs
+    ' are needed, as the components do: one error value per kind of bad
+    ' argument, with or without the DLLs.
+    If Not IsError(status) Then status = OneValueProblem(W)
+    If Not IsError(status) Then status = OneValueProblem(X)
     If IsError(status) Then
         EvaluateAll = status
         Exit Function
@@ -594,6 +599,17 @@ Private Function EvaluateAll(ByVal kind As quarrix_kind, ByVal components As Var
     Exit Function
 failed:
     EvaluateAll = CVErr(xlErrValue)
+End Function
+
+' The error of VALUE where it is one value that is no number (that error,
+' or #VALUE!), else 0; a range or array is left to its entries.
+Private Function OneValueProblem(ByVal value As Variant) As Variant
+    Dim table As Variant, number As Double
+    OneValueProblem = 0
+    table = AsTable(value)
+    If UBound(table, 1) = LBound(table, 1) And UBound(table, 2) = LBound(table, 2) Then
+        OneValueProblem = CellNumber(table(LBound(table, 1), LBound(table, 2)), number)
+    End If
 End Function
 
 ' Whether TABLE is one value or NROWS x NCOLS.
@@ -705,8 +721,9 @@ End Sub
 ' The README's example from a macro: three components; RES12 =
 ' 0.3996421194857192 and RES = 24.626541272352096.  The arrays are passed
 ' as their first element, A(1) here because they are declared from 1.
-' Debug.Print shows 15 digits; Format with "0.0000000000000000E+00" shows
-' all 17.
+' Debug.Print and Format show at most 15 significant digits (VBA turns a
+' Double into text no further: 0.399642119485719 and 24.6265412723521);
+' the Doubles hold every bit, and so does a cell the functions fill.
 Public Sub QuarrixExample()
     Dim A(1 To 101) As Double, B(1 To 101) As Double, C(1 To 101) As Double
     Dim N As Long, M As Long, K1 As Long, K2 As Long
@@ -718,6 +735,6 @@ Public Sub QuarrixExample()
     N = 3: M = 8: K1 = 1: K2 = 3: W = 1.5: X = 2#
     DLL_ROUT12 N, A(LBound(A)), B(LBound(B)), C(LBound(C)), X, SPARE, RES12
     DLL_ROUT N, A(LBound(A)), B(LBound(B)), C(LBound(C)), W, X, M, K1, K2, RES
-    Debug.Print "DLL_ROUT12 = " & Format(RES12, "0.0000000000000000E+00")
-    Debug.Print "DLL_ROUT = " & Format(RES, "0.0000000000000000E+00")
+    Debug.Print "DLL_ROUT12 = " & Format(RES12, "0.00000000000000E+00")
+    Debug.Print "DLL_ROUT = " & Format(RES, "0.00000000000000E+00")
 End Sub

@@ -379,6 +379,16 @@ static void evaluate_all(quarrix_kind kind, const sheet_call* call, const cell* 
     if (!status && (kind == MATH_ROUT12_D || kind == MATH_ROUT_D)) {
         status = read_parameter(call->parameter, kind, &parameter, &component);
     }
+    /* A one-value W or X that is no number: its error before the DLLs are
+     * needed, as for the components (one error value per kind of bad
+     * argument, with or without the DLLs). */
+    if (!status) {
+        double ignored;
+        status = cell_number(call->w, &ignored);
+        if (!status && count == 1) {
+            status = cell_number(xs[0], &ignored);
+        }
+    }
     if (!status && !((kind == ROUT12 || kind == ROUT) ? quarrix_load() : quarrix_load_math())) {
         status = ERR_REF;
     }
