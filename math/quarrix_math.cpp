@@ -80,50 +80,60 @@ extern "C" QUARRIX_MATH_EXPORT const char* quarrix_math_status_text(int status) 
     }
 }
 
-extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout12(int32_t n, const double* a, const double* b,
-                                                                   const double* c, double x,
-                                                                   quarrix_math_certified_result* out) {
+namespace {
+
+void write_value(const quarrix::mathematics::result& r, quarrix_math_certified_result* out) { write_certified(r, out); }
+void write_value(const quarrix::mathematics::result& r, quarrix_math_bounded_result* out) { write_bounded(r, out); }
+
+// One value into OUT (either kind of result): the rules' status, then the
+// evaluation in the default floating-point environment.
+template <class Out>
+int rout12_value(int32_t n, const double* a, const double* b, const double* c, double x, Out* out) {
     const int status = checked(rout12_status(n), out != nullptr, n, a, b, c);
     if (status == QUARRIX_MATH_OK) {
         const quarrix::dll::floating_point_scope scope;
-        write_certified(quarrix::mathematics::evaluate_dll_rout12(n, a, b, c, x), out);
+        write_value(quarrix::mathematics::evaluate_dll_rout12(n, a, b, c, x), out);
     }
     return status;
+}
+
+template <class Out>
+int rout_value(int32_t n, const double* a, const double* b, const double* c, double w, double x, int32_t m,
+               int32_t k1, int32_t k2, Out* out) {
+    const int status = checked(rout_status(n, m, k1, k2), out != nullptr, rout_entries(n, m, k1, k2), a, b, c);
+    if (status == QUARRIX_MATH_OK) {
+        const quarrix::dll::floating_point_scope scope;
+        write_value(quarrix::mathematics::evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2), out);
+    }
+    return status;
+}
+
+}  // namespace
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout12(int32_t n, const double* a, const double* b,
+                                                                   const double* c, double x,
+                                                                   quarrix_math_certified_result* out) {
+    return rout12_value(n, a, b, c, x, out);
 }
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_certify_dll_rout(int32_t n, const double* a, const double* b,
                                                                  const double* c, double w, double x, int32_t m,
                                                                  int32_t k1, int32_t k2,
                                                                  quarrix_math_certified_result* out) {
-    const int status = checked(rout_status(n, m, k1, k2), out != nullptr, rout_entries(n, m, k1, k2), a, b, c);
-    if (status == QUARRIX_MATH_OK) {
-        const quarrix::dll::floating_point_scope scope;
-        write_certified(quarrix::mathematics::evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2), out);
-    }
-    return status;
+    return rout_value(n, a, b, c, w, x, m, k1, k2, out);
 }
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_bounded_dll_rout12(int32_t n, const double* a, const double* b,
                                                                    const double* c, double x,
                                                                    quarrix_math_bounded_result* out) {
-    const int status = checked(rout12_status(n), out != nullptr, n, a, b, c);
-    if (status == QUARRIX_MATH_OK) {
-        const quarrix::dll::floating_point_scope scope;
-        write_bounded(quarrix::mathematics::evaluate_dll_rout12(n, a, b, c, x), out);
-    }
-    return status;
+    return rout12_value(n, a, b, c, x, out);
 }
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_bounded_dll_rout(int32_t n, const double* a, const double* b,
                                                                  const double* c, double w, double x, int32_t m,
                                                                  int32_t k1, int32_t k2,
                                                                  quarrix_math_bounded_result* out) {
-    const int status = checked(rout_status(n, m, k1, k2), out != nullptr, rout_entries(n, m, k1, k2), a, b, c);
-    if (status == QUARRIX_MATH_OK) {
-        const quarrix::dll::floating_point_scope scope;
-        write_bounded(quarrix::mathematics::evaluate_dll_rout(n, a, b, c, w, x, m, k1, k2), out);
-    }
-    return status;
+    return rout_value(n, a, b, c, w, x, m, k1, k2, out);
 }
 
 namespace {
@@ -292,8 +302,6 @@ void write_derivative(const quarrix::mathematics::derivative& d, quarrix_math_bo
     out->absolute_bound = d.absolute_bound;
 }
 
-void write_value(const quarrix::mathematics::result& r, quarrix_math_certified_result* out) { write_certified(r, out); }
-void write_value(const quarrix::mathematics::result& r, quarrix_math_bounded_result* out) { write_bounded(r, out); }
 
 // The value and the derivatives of the N components read into the
 // caller's structs (either kind).

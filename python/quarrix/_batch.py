@@ -573,22 +573,15 @@ def dll_rout_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
     m, k1, k2 : int or array_like of int
         As for dll_rout, or arrays of them that broadcast with the rest (K1
         and K2 checked against every set's N).
-    threads : int, optional
-        At least 1; None: the processors this process may use.
+    threads, out
+        As dll_rout12_many takes them.
     library : Library, optional
         The Quarrix1_3 to call.
-    out : numpy.ndarray, optional
-        A C-contiguous float64 array of the result's shape to write into.
 
     Returns
     -------
     numpy.ndarray
-        The results, float64, in the broadcast shape (out, when given).
-
-    Raises
-    ------
-    ValueError
-        As dll_rout12_many.
+        As dll_rout12_many's, and with its errors (ValueError).
 
     Examples
     --------
