@@ -83,7 +83,7 @@ else
     echo "ok: the archive's Python package finds ../lib by itself"
     # The manual page from --help, and every document the README links.
     page="$work/unpacked/$top/share/man/man1/quarrix-eval.1"
-    grep -q '^\.TH QUARRIX-EVAL 1' "$page" && grep -q -- '--gradient' "$page" ||
+    grep -q '^\.TH QUARRIX\\-EVAL 1' "$page" && grep -q '\\-\\-gradient' "$page" ||
         { echo "FAIL: no manual page made from --help at $page"; exit 1; }
     if command -v man >/dev/null; then
         MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "quarrix-eval --batch" ||
