@@ -259,7 +259,8 @@ struct chunk_work {
                 results.accuracies[r] += gradient_columns(gradient_fields(evaluation, o.convolution, o.hex),
                                                           evaluation.n, columns.component_count, o.convolution);
             }
-            results.accuracies[r] += "," + bound_text(answer.absolute_bound);
+            results.accuracies[r] += ',';  // appended apart: GCC 12 warns falsely (-Wrestrict) about "," + text
+            results.accuracies[r] += bound_text(answer.absolute_bound);
             return;
         }
         if (o.reference) {

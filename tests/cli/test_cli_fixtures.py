@@ -551,13 +551,21 @@ def test_a_failed_write_is_an_error():
     assert closed.returncode == 1
 
 
-def test_help_and_version_that_cannot_be_written_end_with_status_1():
+def test_help_and_version_that_cannot_be_written_end_with_status_1(tmp_path):
     """--help and --version write texts of their own: a full device is an
     error there too, with its reason, on Linux and through the exe under
-    Wine (whose standard output is the same device)."""
+    Wine, whose standard output is then the same device (plain wine, not
+    the test launcher, which passes the output on through a file; a launch
+    that Wine itself failed is tried again)."""
     import shlex
     for informative in ("--help", "--version"):
-        command = " ".join(shlex.quote(part) for part in [*RUNNER, EVAL, informative]) + " > /dev/full"
+        program = shlex.quote(EVAL) + " " + informative
+        if ON_WINDOWS:
+            err = shlex.quote(str(tmp_path / "err"))
+            command = (f"for i in 1 2 3; do wine {program} > /dev/full 2> {err}; s=$?; "
+                       f"grep -q 'cannot write the output' {err} && break; done; cat {err} >&2; exit $s")
+        else:
+            command = program + " > /dev/full"
         done = subprocess.run(["bash", "-c", command], capture_output=True, timeout=120)
         assert done.returncode == 1, (informative, done.stderr)
         assert done.stderr.decode().splitlines()[-1].startswith("quarrix-eval: cannot write the output: "), informative
