@@ -591,9 +591,12 @@ void csv_document::index_records(piece_state& piece, std::size_t record_limit) {
         const record_start here{at.pos, at.line};
         bool all_empty = true;
         const auto error = scan_record(text_, delimiter, at, seen_data ? nullptr : &preamble, all_empty);
-        // A quoted field still open at the end of a piece may close in the next.
+        // A quoted field still open at the end of a piece may close in the
+        // next; and a DOS end-of-file mark that ends a piece which is not
+        // known to be the last may be the input's end, which drops it (text
+        // after a closing quote, say, is then no error).
         if ((error && !piece.last && error->message == "a quoted field is not closed") ||
-            (!error && unfinished(at.pos))) {
+            (error && !piece.last && text_.back() == '\x1a') || (!error && unfinished(at.pos))) {
             piece.cut = line_start.pos, piece.cut_line = line_start.line;
             break;
         }

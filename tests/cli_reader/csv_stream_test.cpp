@@ -34,6 +34,7 @@ const stream_case cases[] = {
     {"text after a closing quote", "X,A1\n1,\"2\"x\n", {}},
     {"a NUL byte late", std::string("X,A1\n1,2\n3,") + '\0' + "\n", {}},
     {"a Ctrl-Z at the end", "X,A1\n1,2\n\x1a", {}},
+    {"a Ctrl-Z right after a closing quote at the end", "X,A1\n1,\"2\n3\"\x1a", {}},
     {"UTF-16 LE", std::string("\xFF\xFEX\0,\0A\0\n\0" "1\0,\0" "2\0\n\0", 18), {}},
 };
 
