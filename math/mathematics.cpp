@@ -14,6 +14,19 @@ namespace quarrix::mathematics {
 
 namespace {
 
+// For a value without a relative bound: 0 where the interval holds zero,
+// with its absolute bound in ABSOLUTE; else NaN (not even the magnitude is
+// known: no value, rather than a guess) with an infinite one.
+template <class Real>
+double without_relative_bound(const tracked<Real>& exact, double& absolute) {
+    if (bounded_around_zero(exact)) {
+        absolute = absolute_bound_of_binary64(exact, 0.0);
+        return 0.0;
+    }
+    absolute = std::numeric_limits<double>::infinity();
+    return std::nan("");
+}
+
 template <class Real>
 result rounded(const tracked<Real>& exact_value) {
     result r;
@@ -21,19 +34,12 @@ result rounded(const tracked<Real>& exact_value) {
     r.value = nearest_binary64(exact_value);
     r.bound = relative_bound_of_binary64(exact_value, r.value);
     r.correctly_rounded = rounding_is_decided(exact_value);
-    r.absolute_bound = absolute_bound_of_binary64(exact_value, r.value);
     if (!(r.bound <= std::numeric_limits<double>::max()) && !(std::isinf(r.value) && r.correctly_rounded)) {
         r.bound = std::numeric_limits<double>::infinity();
         r.correctly_rounded = false;
-        if (bounded_around_zero(exact_value)) {
-            // Zero within the interval: 0, with the absolute bound.
-            r.value = 0.0;
-            r.absolute_bound = absolute_bound_of_binary64(exact_value, 0.0);
-        } else {
-            // Not even the magnitude is known: no value, rather than a guess.
-            r.value = std::nan("");
-            r.absolute_bound = std::numeric_limits<double>::infinity();
-        }
+        r.value = without_relative_bound(exact_value, r.absolute_bound);
+    } else {
+        r.absolute_bound = absolute_bound_of_binary64(exact_value, r.value);
     }
     return r;
 }
@@ -97,17 +103,15 @@ derivative rounded_derivative(const tracked<Real>& exact_derivative) {
     derivative d;
     d.value = nearest_binary64(exact_derivative);
     d.bound = relative_bound_of_binary64(exact_derivative, d.value);
-    d.absolute_bound = absolute_bound_of_binary64(exact_derivative, d.value);
     // As the value: an infinity where the derivative is beyond binary64's
     // range, 0 where its interval holds zero, a NaN where not even its
     // magnitude is known.
     if (!(d.bound <= std::numeric_limits<double>::max()) &&
         !(std::isinf(d.value) && rounding_is_decided(exact_derivative))) {
         d.bound = std::numeric_limits<double>::infinity();
-        const bool zero = bounded_around_zero(exact_derivative);
-        d.value = zero ? 0.0 : std::nan("");
-        d.absolute_bound =
-            zero ? absolute_bound_of_binary64(exact_derivative, 0.0) : std::numeric_limits<double>::infinity();
+        d.value = without_relative_bound(exact_derivative, d.absolute_bound);
+    } else {
+        d.absolute_bound = absolute_bound_of_binary64(exact_derivative, d.value);
     }
     return d;
 }
