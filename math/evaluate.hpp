@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "math/expanded_binomial_sums.hpp"
 #include "math/tracked_bessel.hpp"
 #include "math/mathematics_limits.hpp"
 #include "math/series_weights.hpp"
@@ -41,6 +42,8 @@ static_assert(highest_bessel_order <= highest_expansion_order);
 template <class Real>
 struct component_quantities {
     tracked<Real> u, z, r;
+    tracked<Real> sqrt_a, sqrt_c;  // for 1 - r, where it is needed
+    double A = 0.0, C = 0.0;
     double sign = 1.0;  // of B
     bool real = true;   // false outside A >= 0, C >= 0, B != 0, X > 0, all finite
 };
@@ -65,7 +68,43 @@ component_quantities<Real> quantities_of(double A, double B, double C, double X)
     q.u = (exact<Real>(C) * 2.0) / s0;
     q.z = ((sqrt_a * 4.0) * sqrt_c) / s0;
     q.r = sqrt_a / sqrt_c;
+    q.sqrt_a = sqrt_a;
+    q.sqrt_c = sqrt_c;
+    q.A = A;
+    q.C = C;
     return q;
+}
+
+// 1 - r = (C - A) / (sqrt C (sqrt C + sqrt A)), without the cancellation of
+// 1 - r near r = 1.  Where C - A cancels (C/2 <= A <= 2C) it is exact in
+// binary64 (Sterbenz's lemma): an exact zero at A = C, which keeps
+// the sums at r = 1 free of any error from delta.
+template <class Real>
+tracked<Real> one_less_ratio(const component_quantities<Real>& q) {
+    const tracked<Real> difference = q.A >= 0.5 * q.C && q.A <= 2.0 * q.C ? exact<Real>(q.C - q.A)
+                                                                            : exact<Real>(q.C) - exact<Real>(q.A);
+    return difference / (q.sqrt_c * (q.sqrt_c + q.sqrt_a));
+}
+
+// Whether some of the direct binomial sums lost so much to cancellation
+// that the expansion (expanded_binomial_sums.hpp) may do better: more than
+// 2^40 of the precision's truncation target.
+template <class Real>
+bool sums_cancel(const tracked<Real>* sums, std::int32_t top) {
+    for (std::int32_t n = 1; n <= top; ++n) {
+        if (!(relative_error(sums[n]) <= precision<Real>::truncation * 0x1p40)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Of two enclosures of one number, the tighter.
+template <class Real>
+void keep_tighter(tracked<Real>& kept, const tracked<Real>& other) {
+    if (relative_error(other) < relative_error(kept)) {
+        kept = other;
+    }
 }
 
 // The zero-order coefficient sqrt(2u) S_1(Z).
@@ -122,6 +161,16 @@ void fill_series_pieces(const component_quantities<Real>& q, std::int32_t M, ser
             binomial = binomial * static_cast<double>(nn - m) / static_cast<double>(m + 1);
         }
         pieces.G[nn] = sum;
+    }
+    // At large Z with r near 1 the sums cancel beyond the precision: their
+    // expansion does not.
+    if (sums_cancel(pieces.G, top_sum)) {
+        expanded_sums<Real> expanded;
+        if (expanded_binomial_sums(q.z, q.r, one_less_ratio(q), powers_of_r, top_sum, false, expanded)) {
+            for (std::int32_t nn = 1; nn <= top_sum; ++nn) {
+                keep_tighter(pieces.G[nn], expanded.G[nn]);
+            }
+        }
     }
 
     const std::int32_t lowest = -M;

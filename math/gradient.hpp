@@ -120,6 +120,15 @@ void series_with_partials(const component_quantities<Real>& q, std::int32_t M, t
         z_G[nn] = z_sum;
         r_G[nn] = r_sum;
     }
+    if (sums_cancel(z_G, top_sum) || sums_cancel(r_G, top_sum)) {
+        expanded_sums<Real> expanded;
+        if (expanded_binomial_sums(q.z, q.r, one_less_ratio(q), pieces.powers_of_r, top_sum, true, expanded)) {
+            for (std::int32_t nn = 1; nn <= top_sum; ++nn) {
+                keep_tighter(z_G[nn], expanded.z_G[nn]);
+                keep_tighter(r_G[nn], expanded.r_G[nn]);
+            }
+        }
+    }
     for (std::int32_t i = 0; i <= M; ++i) {
         tracked<Real> sum = exact<Real>(0.0), u_sum = exact<Real>(0.0), z_sum = exact<Real>(0.0),
                       r_sum = exact<Real>(0.0);

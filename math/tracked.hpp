@@ -192,9 +192,15 @@ tracked<Real> with_error(const Real& value, double error) {
 }
 
 // A constant given as an expansion of binary64 pieces (the exact value to
-// within RELATIVE of its magnitude).
+// within RELATIVE of its magnitude).  A zero leading piece is an exact zero
+// (every piece is the nearest to what the previous leave), and stays one:
+// charged the allowance, it would carry an error on its own scale into
+// sums of far smaller terms.
 template <class Real, int Pieces>
 tracked<Real> constant(const double (&pieces)[Pieces], double relative) {
+    if (pieces[0] == 0.0) {
+        return exact<Real>(0.0);
+    }
     Real value = precision<Real>::from_double(pieces[0]);
     for (int i = 1; i < precision<Real>::pieces && i < Pieces; ++i) {
         value = value + precision<Real>::from_double(pieces[i]);

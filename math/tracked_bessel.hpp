@@ -148,39 +148,75 @@ struct expansion_length {
 
 inline constexpr std::int32_t expansion_term_limit = 160;
 
-// The fewest terms N > nu - 1/2 whose remainder bound at X_LOW (at most
-// the exact argument; the bound falls as x grows) meets TARGET.
-inline expansion_length expansion_terms(std::int32_t nu, double x_low, double target) {
-    const double a = static_cast<double>(nu) - 0.5;
-    double c = 1.0, partial = 0.0, absolute = 0.0;  // c_k, P_N(1), C_N
-    const double log_target = std::log(target);
-    for (std::int32_t N = 1; N <= expansion_term_limit; ++N) {
-        const std::int32_t k = N - 1;
+// The remainder bound above for one order, as the number of terms N grows
+// one at a time: c_k, P_N(1) and C_N are carried along.
+class expansion_remainder {
+public:
+    explicit expansion_remainder(std::int32_t nu = 0) : a_(static_cast<double>(nu) - 0.5) {}
+
+    std::int32_t terms() const { return terms_; }
+
+    // One more term: N becomes N + 1.
+    void add_term() {
+        const std::int32_t k = terms_;
         if (k > 0) {
-            c = c * (static_cast<double>(k - 1) - a) / static_cast<double>(k);
+            c_ = c_ * (static_cast<double>(k - 1) - a_) / static_cast<double>(k);
         }
-        partial += c;
-        absolute += std::fabs(c);
-        if (static_cast<double>(N) <= a) {
-            continue;
+        partial_ += c_;
+        absolute_ += std::fabs(c_);
+        ++terms_;
+    }
+
+    // ln of the bound on |rest| with the present N terms at X_LOW (at most
+    // the exact argument), rounded up; infinite while N <= nu - 1/2, where
+    // the bound does not hold.
+    double log_bound(double x_low) const {
+        const double N = static_cast<double>(terms_);
+        if (N <= a_) {
+            return std::numeric_limits<double>::infinity();
         }
         // |P_N(1)| as computed plus what N roundings of partial sums of
         // size at most C_N can have taken away, and C_N rounded up alike.
-        const double margin = 4.0 * static_cast<double>(N) * 0x1p-53 * absolute;
-        const double p_bound = std::fabs(partial) + margin + 0x1p-1000;
-        const double c_bound = absolute * (1.0 + margin);
-        const double first = std::log(p_bound) - static_cast<double>(N) * std::log(2.0);
-        const double second = std::log(c_bound) + (a + 1.0) * std::log(2.0) - x_low;
+        const double margin = 4.0 * N * 0x1p-53 * absolute_;
+        const double p_bound = std::fabs(partial_) + margin + 0x1p-1000;
+        const double c_bound = absolute_ * (1.0 + margin);
+        const double first = std::log(p_bound) - N * std::log(2.0);
+        const double second = std::log(c_bound) + (a_ + 1.0) * std::log(2.0) - x_low;
         const double larger = std::max(first, second);
         const double log_sum = larger + std::log1p(std::exp(std::min(first, second) - larger));
-        const double log_pochhammer = std::lgamma(a + 1.0 + N) - std::lgamma(a + 1.0);
+        const double log_pochhammer = std::lgamma(a_ + 1.0 + N) - std::lgamma(a_ + 1.0);
         // lgamma and the logarithms are good to far better than 1e-6 here.
-        const double log_rest = log_pochhammer - static_cast<double>(N) * std::log(x_low) + log_sum + 1e-6;
+        return log_pochhammer - N * std::log(x_low) + log_sum + 1e-6;
+    }
+
+private:
+    double a_;
+    double c_ = 1.0, partial_ = 0.0, absolute_ = 0.0;  // c_k, P_N(1), C_N
+    std::int32_t terms_ = 0;
+};
+
+// The fewest terms N > nu - 1/2 whose remainder bound at X_LOW (at most
+// the exact argument; the bound falls as x grows) meets TARGET.
+inline expansion_length expansion_terms(std::int32_t nu, double x_low, double target) {
+    expansion_remainder remainder(nu);
+    const double log_target = std::log(target);
+    while (remainder.terms() < expansion_term_limit) {
+        remainder.add_term();
+        const double log_rest = remainder.log_bound(x_low);
         if (log_rest <= log_target) {
-            return {N, log_rest < -700.0 ? 0x1p-1000 : std::exp(log_rest)};
+            return {remainder.terms(), log_rest < -700.0 ? 0x1p-1000 : std::exp(log_rest)};
         }
     }
     return {};
+}
+
+// A binary64 at most the exact argument z (its computed magnitude less
+// its bound, less what the magnitude's own rounding may hide), capped at
+// binary64's largest: the remainder bounds fall as the argument grows.
+template <class Real>
+double argument_below(const tracked<Real>& z) {
+    const double mz = magnitude(z);
+    return std::min(mz, std::numeric_limits<double>::max()) * (1.0 - 2.0 * relative_error(z)) * (1.0 - 0x1p-50);
 }
 
 }  // namespace bessel_detail
@@ -196,8 +232,7 @@ bool expanded_scaled_bessel_values(const tracked<Real>& z, std::int32_t top, tra
     if (!(mz >= asymptotic_switch) || top > highest_expansion_order) {
         return false;
     }
-    const double relative = relative_error(z);
-    const double z_low = std::min(mz, std::numeric_limits<double>::max()) * (1.0 - 2.0 * relative) * (1.0 - 0x1p-50);
+    const double z_low = bessel_detail::argument_below(z);
     bessel_detail::expansion_length lengths[highest_expansion_order + 1];
     for (std::int32_t nu = 0; nu <= top; ++nu) {
         lengths[nu] = bessel_detail::expansion_terms(nu, z_low, precision<Real>::truncation);
