@@ -11,9 +11,11 @@
 // its cap) and the better of the two is returned: the one that decides the
 // rounding, else the tighter bound.  A bound above the target after both
 // says that the value cannot be settled to it (a result near zero against
-// its terms); where even the magnitude is unknown (an argument out of
-// reach, Z above bessel_argument_limit) the value is NaN and the bound
-// infinite.  Where the interval of the widest evaluation holds zero (the
+// its terms); where even the magnitude is unknown the value is NaN and
+// the bound infinite (from Z = 1000 on the Bessel values and the binomial
+// sums of the series come from the large-argument expansion, which does
+// not cancel, so that large arguments are not such a case).  Where the
+// interval of the widest evaluation holds zero (the
 // mathematics exactly 0, say) the value is 0 with an infinite relative and
 // a finite absolute bound.  Out of the domain (A < 0, C < 0, B = 0, X <= 0, or not finite)
 // the mathematics has no real value: NaN with an infinite bound.  A value
