@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -190,93 +195,120 @@ std::optional<std::string> evaluation_of(const csv_record& record, const batch_c
     return index_problem(e, o.convolution, "line " + std::to_string(record.line) + ": ", true);
 }
 
-// The records of a batch are evaluated a chunk at a time, so that the
-// results held at once are bounded whatever the number of records.
-constexpr std::size_t chunk_records = 1u << 16;
+// The records of a batch are evaluated in units of consecutive rows: a
+// worker evaluates a whole unit and formats its output lines into the
+// unit's own text, and the coordinator writes the units back in input
+// order, one write each.  Units are large enough that handing them out
+// costs nothing against their evaluation (one lock per unit), and small
+// enough that every thread has several of a piece, so that the threads
+// finish together however few rows a piece holds.
+constexpr std::size_t unit_records = 4096;
+constexpr std::size_t least_unit_records = 64;
+constexpr std::size_t units_per_thread = 4;
 
-// One chunk's outcomes, reused from chunk to chunk.
-struct chunk_results {
-    std::vector<int> lines;
-    std::vector<std::optional<std::string>> problems;
-    std::vector<std::optional<double>> results;
-    std::vector<std::string> accuracies;  // --error: the accuracy columns; --math: the bound
-    std::vector<char> done;               // evaluated (a stop by a signal leaves some out)
+std::size_t unit_size(std::size_t records, unsigned threads) {
+    return std::clamp<std::size_t>(records / (units_per_thread * threads), least_unit_records, unit_records);
+}
+// Pieces read ahead of the one being written: the coordinator reads while
+// the workers evaluate, within a bounded memory (each piece at most
+// stream_piece_bytes of input).
+constexpr std::size_t pieces_ahead = 2;
 
-    void reset(std::size_t count, bool with_accuracy) {
-        lines.assign(count, 0);
-        done.assign(count, 0);
-        problems.assign(count, std::nullopt);
-        results.assign(count, std::nullopt);
-        accuracies.assign(with_accuracy ? count : 0, std::string());
-    }
+// A message about a record, to be written to standard error after the
+// unit's text up to OFFSET (the end of that record's line).
+struct unit_problem {
+    std::size_t offset;
+    std::string message;
 };
 
-// Evaluates records BEGIN.. of DOCUMENT into RESULTS on each thread that
-// runs it; each thread has a record and an evaluation of its own.
-struct chunk_work {
-    const csv_document& document;
+// Records BEGIN..BEGIN+COUNT of a piece, and what their evaluation gave:
+// DONE rows of output lines in TEXT (all of them unless a signal stopped
+// the run), FAILED of them with a problem.
+struct batch_unit {
+    std::shared_ptr<const csv_document> piece;
+    std::size_t begin = 0, count = 0;
+    std::string text;
+    std::vector<unit_problem> problems;
+    std::size_t done = 0, failed = 0;
+    bool returned = false;  // back from its worker
+};
+
+// Evaluates one record into its output line, as the batch prints it.
+struct row_evaluator {
     const batch_columns& columns;
     const options& o;
     const loaded_routine& routine;
-    std::size_t begin;        // the chunk's first record in DOCUMENT
-    std::size_t rows_before;  // the rows of the batch before it
-    chunk_results& results;
-    progress_meter& progress;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> out_of_memory{false};
+    std::string empty_gradient;  // a row not evaluated has every derivative column empty
+    csv_record record;
+    host_call evaluation;  // the host's arrays of this thread's calls
 
-    // A thread that runs out of memory stops them all (the chunk would be
-    // incomplete): the run ends with a message, never with an abort.
-    void operator()() {
-        try {
-            csv_record record;
-            host_call evaluation;  // the host's arrays of this thread's calls
-            for (std::size_t r; stop_requested() == 0 && (r = next.fetch_add(1)) < results.lines.size() &&
-                                !out_of_memory.load();) {
-                evaluate(r, record, evaluation);
-                results.done[r] = 1;
-                progress.update(rows_before + r + 1);
+    row_evaluator(const batch_columns& c, const options& opts, const loaded_routine& r, const std::string& header)
+        : columns(c), o(opts), routine(r),
+          empty_gradient(static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')), ',') {}
+
+    void evaluate_unit(batch_unit& unit) {
+        std::string accuracy;
+        for (std::size_t r = 0; r < unit.count; ++r) {
+            if (stop_requested() != 0) {
+                return;
             }
-        } catch (const std::bad_alloc&) {
-            out_of_memory.store(true);
+            unit.piece->record(unit.begin + r, record);
+            std::optional<double> result;
+            std::optional<std::string> problem = evaluate_row(result, accuracy);
+            unit.text += std::to_string(record.line);
+            unit.text += ',';
+            if (problem) {
+                ++unit.failed;
+                unit.text += o.error ? ",,,,," : o.mathematics ? ",," : "";
+                unit.text += empty_gradient;
+                unit.text += o.mathematics ? "," : "";
+                unit.text += '\n';
+                unit.problems.push_back({unit.text.size(), std::move(*problem)});
+            } else {
+                unit.text += formatted(*result, o.hex);
+                if (o.error || o.mathematics) {
+                    unit.text += ',';
+                    unit.text += accuracy;
+                }
+                unit.text += '\n';
+            }
+            unit.done = r + 1;
         }
     }
 
-    void evaluate(std::size_t r, csv_record& record, host_call& evaluation) {
-        document.record(begin + r, record);
-        results.lines[r] = record.line;
-        results.problems[r] = evaluation_of(record, columns, o, evaluation);
-        if (results.problems[r]) {
-            return;
+    std::optional<std::string> evaluate_row(std::optional<double>& result, std::string& accuracy) {
+        if (auto problem = evaluation_of(record, columns, o, evaluation)) {
+            return problem;
         }
 #if defined(QUARRIX_HAVE_REFERENCE)
         // The mathematics alone: no routine call.
         if (o.mathematics) {
             const mathematics_answer answer = mathematics_of(evaluation, o.convolution);
-            results.results[r] = answer.value;
-            results.accuracies[r] = bound_text(answer.bound) + (answer.correctly_rounded ? ",yes" : ",no");
+            result = answer.value;
+            accuracy = bound_text(answer.bound) + (answer.correctly_rounded ? ",yes" : ",no");
             if (o.gradient) {
-                results.accuracies[r] += gradient_columns(gradient_fields(evaluation, o.convolution, o.hex),
-                                                          evaluation.n, columns.component_count, o.convolution);
+                accuracy += gradient_columns(gradient_fields(evaluation, o.convolution, o.hex), evaluation.n,
+                                             columns.component_count, o.convolution);
             }
-            results.accuracies[r] += ',';  // appended apart: GCC 12 warns falsely (-Wrestrict) about "," + text
-            results.accuracies[r] += bound_text(answer.absolute_bound);
-            return;
+            accuracy += ',';  // appended apart: GCC 12 warns falsely (-Wrestrict) about "," + text
+            accuracy += bound_text(answer.absolute_bound);
+            return std::nullopt;
         }
         if (o.reference) {
-            results.results[r] = quarrix::reference::mathematics_value(reference_call(evaluation, o.convolution));
-            return;
+            result = quarrix::reference::mathematics_value(reference_call(evaluation, o.convolution));
+            return std::nullopt;
         }
 #endif
-        results.results[r] = routine(evaluation);
-        if (!results.results[r]) {
-            results.problems[r] = "line " + std::to_string(record.line) + ": the library did not write RES";
+        result = routine(evaluation);
+        if (!result) {
+            return "line " + std::to_string(record.line) + ": the library did not write RES";
         }
 #if defined(QUARRIX_HAVE_REFERENCE)
-        else if (o.error) {
-            results.accuracies[r] = accuracy_columns(assessment(evaluation, o.convolution, o.split, *results.results[r]));
+        if (o.error) {
+            accuracy = accuracy_columns(assessment(evaluation, o.convolution, o.split, *result));
         }
 #endif
+        return std::nullopt;
     }
 };
 
@@ -294,60 +326,19 @@ std::string derivative_header(const options& o, const batch_columns& columns) {
     return {};
 }
 
-// Writes TEXT, whole lines, with one write of the standard output's own
-// (a signal then never leaves part of a line behind), and empties it.
-void write_lines(std::string& text) {
-    if (!text.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+// Writes the first DONE rows of UNIT (all of its rows but where a signal
+// stopped it), its problems on standard error after the rows before them.
+void write_unit(const batch_unit& unit) {
+    std::size_t written = 0;
+    for (const unit_problem& problem : unit.problems) {
+        std::fwrite(unit.text.data() + written, 1, problem.offset - written, stdout);
         std::fflush(stdout);
-        text.clear();
+        written = problem.offset;
+        clear_progress_line();
+        std::fprintf(stderr, "quarrix-eval: %s\n", problem.message.c_str());
     }
-}
-
-// Prints a chunk's first COUNT rows in input order, its problems on
-// standard error (after the rows before them); returns how many records
-// were not evaluated.
-std::size_t print_chunk(const chunk_results& results, std::size_t count, const options& o,
-                        const batch_columns& columns) {
-    std::size_t failed = 0;
-    // A row not evaluated has every derivative column empty.
-    const std::string header = derivative_header(o, columns);
-    const std::string empty_gradient(static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')), ',');
-    std::string text;
-    for (std::size_t r = 0; r < count; ++r) {
-        text += std::to_string(results.lines[r]);
-        text += ',';
-        if (results.problems[r]) {
-            ++failed;
-            text += o.error ? ",,,,," : o.mathematics ? ",," : "";
-            text += empty_gradient;
-            text += o.mathematics ? "," : "";
-            text += '\n';
-            write_lines(text);
-            clear_progress_line();
-            std::fprintf(stderr, "quarrix-eval: %s\n", results.problems[r]->c_str());
-            continue;
-        }
-        text += formatted(*results.results[r], o.hex);
-        if (o.error || o.mathematics) {
-            text += ',';
-            text += results.accuracies[r];
-        }
-        text += '\n';
-    }
-    write_lines(text);
-    return failed;
-}
-
-// After a stop by a signal: the rows evaluated before the first one that
-// was not, written whole; then the program ends as the signal ends it.
-[[noreturn]] void stop_after(const chunk_results& results, const options& o, const batch_columns& columns) {
-    const std::size_t evaluated =
-        static_cast<std::size_t>(std::find(results.done.begin(), results.done.end(), 0) - results.done.begin());
-    print_chunk(results, evaluated, o, columns);
-    finish_output();
-    clear_progress_line();
-    end_by_signal(stop_requested());
+    std::fwrite(unit.text.data() + written, 1, unit.text.size() - written, stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -415,73 +406,324 @@ void print_header(const options& o, const batch_columns& columns) {
 
 }  // namespace
 
+namespace {
+
+// The batch's threads: the coordinator (the thread that runs the batch)
+// reads the pieces, cuts them into units and writes the units back in
+// input order; the workers evaluate units, and so does the coordinator
+// when it has nothing to read or write.  One lock guards the queues; it
+// is taken once per unit.
+class batch_pipeline {
+public:
+    batch_pipeline(const options& o, const batch_columns& columns, const loaded_routine& routine,
+                   progress_meter& progress, unsigned threads)
+        : o_(o), columns_(columns), routine_(routine), progress_(progress), header_(derivative_header(o, columns)),
+          threads_(threads) {}
+
+    // Queues the records FIRST.. of PIECE.
+    void add_piece(std::shared_ptr<const csv_document> piece, std::size_t first) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t size = unit_size(piece->record_count() - first, threads_);
+        for (std::size_t begin = first; begin < piece->record_count(); begin += size) {
+            units_.push_back(std::make_unique<batch_unit>());
+            batch_unit& unit = *units_.back();
+            unit.piece = piece;
+            unit.begin = begin;
+            unit.count = std::min(size, piece->record_count() - begin);
+            pending_.push_back(&unit);
+        }
+        work_ready_.notify_all();
+    }
+
+    // What the coordinator does between readings.
+    enum class turn {
+        write,      // write the units that are ready, in order, and read on
+        make_room,  // write, and evaluate, until another piece may be read
+        drain,      // write, and evaluate, until every queued unit is written
+    };
+
+    // Returns at once where a signal or a lack of memory stops the run.
+    void coordinate(turn mode) {
+        row_evaluator evaluator(columns_, o_, routine_, header_);
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stopped_locked()) {
+                return;
+            }
+            if (!units_.empty() && units_.front()->returned) {
+                std::unique_ptr<batch_unit> unit = std::move(units_.front());
+                units_.pop_front();
+                lock.unlock();
+                failed_ += unit->failed;
+                rows_ += unit->count;
+                progress_.update(rows_);  // before the unit's messages, which clear a line drawn
+                write_unit(*unit);
+                continue;
+            }
+            if (mode == turn::write || units_.empty() || (mode == turn::make_room && may_read_locked())) {
+                return;
+            }
+            if (!pending_.empty()) {
+                batch_unit* unit = take_locked();
+                lock.unlock();
+                evaluate(evaluator, *unit);
+                continue;
+            }
+            returned_.wait(lock);
+        }
+    }
+
+    // Whether at most pieces_ahead pieces wait beyond the one being
+    // written: the coordinator may read another.
+    bool may_read() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return may_read_locked();
+    }
+
+    void out_of_memory_met() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        out_of_memory_ = true;
+        returned_.notify_all();
+        work_ready_.notify_all();
+    }
+
+    // A worker: evaluates units until the coordinator closes the queue.
+    void work() {
+        try {
+            row_evaluator evaluator(columns_, o_, routine_, header_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            for (;;) {
+                if (closed_ || stopped_locked()) {
+                    return;
+                }
+                if (pending_.empty()) {
+                    work_ready_.wait(lock);
+                    continue;
+                }
+                batch_unit* unit = take_locked();
+                lock.unlock();
+                evaluate(evaluator, *unit);
+                lock.lock();
+            }
+        } catch (const std::bad_alloc&) {
+            out_of_memory_met();
+        }
+    }
+
+    // No more units: the workers end once they are idle.
+    void close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        work_ready_.notify_all();
+    }
+
+    // After a stop by a signal, once every worker has returned: the rows
+    // evaluated before the first one that was not, written whole.
+    void write_evaluated_rows() {
+        for (const auto& unit : units_) {
+            write_unit(*unit);
+            if (!unit->returned || unit->done < unit->count) {
+                return;
+            }
+        }
+    }
+
+    bool out_of_memory() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return out_of_memory_;
+    }
+    std::size_t rows() const { return rows_; }
+    std::size_t failed() const { return failed_; }
+
+private:
+    bool stopped_locked() const { return out_of_memory_ || stop_requested() != 0; }
+
+    bool may_read_locked() const {
+        std::size_t pieces = 0;
+        const csv_document* last = nullptr;
+        for (const auto& unit : units_) {
+            if (unit->piece.get() != last) {
+                last = unit->piece.get();
+                ++pieces;
+            }
+        }
+        return pieces <= pieces_ahead;
+    }
+
+    batch_unit* take_locked() {
+        batch_unit* unit = pending_.front();
+        pending_.pop_front();
+        return unit;
+    }
+
+    void evaluate(row_evaluator& evaluator, batch_unit& unit) {
+        evaluator.evaluate_unit(unit);
+        std::lock_guard<std::mutex> lock(mutex_);
+        unit.returned = true;
+        returned_.notify_all();
+    }
+
+    const options& o_;
+    const batch_columns& columns_;
+    const loaded_routine& routine_;
+    progress_meter& progress_;
+    const std::string header_;
+    const unsigned threads_;
+
+    std::mutex mutex_;
+    std::condition_variable work_ready_, returned_;
+    std::deque<std::unique_ptr<batch_unit>> units_;  // in input order, until written
+    std::deque<batch_unit*> pending_;                // not yet taken
+    bool closed_ = false, out_of_memory_ = false;
+    std::size_t rows_ = 0, failed_ = 0;              // written
+};
+
+// Runs the coordinator on this thread and the workers on the others.
+struct batch_threads {
+    batch_pipeline& pipeline;
+    void (*coordinate)(void*);
+    void* coordinator_context;
+    std::thread::id coordinator = std::this_thread::get_id();
+
+    void operator()() {
+        if (std::this_thread::get_id() == coordinator) {
+            // Nothing may leave this thread while the workers run.
+            try {
+                coordinate(coordinator_context);
+            } catch (const std::bad_alloc&) {
+                pipeline.out_of_memory_met();
+            }
+            pipeline.close();
+        } else {
+            pipeline.work();
+        }
+    }
+};
+
+// The file's bytes differ from the check pass's from piece AT (counted
+// from 0) on; ROWS rows are written.
+[[noreturn]] void input_changed(std::size_t at, std::size_t rows) {
+    finish_output();
+    fail("the input changed while it was read (its bytes differ from the first reading's from piece " +
+         std::to_string(at + 1) + " on; the output holds the first " + std::to_string(rows) + " rows)");
+}
+
+}  // namespace
+
 void evaluate_batch(const options& o, checked_batch_input& input, void (*address)(void)) {
     stop_on_signals();
     const loaded_routine routine{o.convolution, address};
     const unsigned usable = usable_processors();
-    chunk_results results;
-    std::size_t failed = 0, rows = 0;
     // A pipe's length is not known: its progress line has no time left.
     progress_meter progress(input.checked ? input.records - 1 : 0, !o.quiet && is_terminal(stderr));
     csv_stream stream(input.source, input.dialect);
-    csv_document piece;
-    std::optional<batch_columns> columns;
     std::size_t pieces = 0;
-    const auto changed = [&] {
-        finish_output();
-        fail("the input changed while it was read (its bytes differ from the first reading's from piece " +
-             std::to_string(pieces + 1) + " on; the output holds the first " + std::to_string(rows) + " rows)");
-    };
-    while (stream.next(piece)) {
+
+    // The first piece holds the header: read here, before any thread
+    // starts, so that a fault in it ends the run at once.
+    auto first = std::make_shared<csv_document>();
+    std::optional<batch_columns> columns;
+    // A problem met while reading, acted on once every row before it is written.
+    std::function<void()> failure;
+    const auto check_piece = [&](const csv_document& piece, std::size_t rows) -> std::function<void()> {
         if (input.checked && (pieces >= input.pieces.size() || !(stream.read_so_far() == input.pieces[pieces]))) {
-            changed();
+            const std::size_t at = pieces;
+            return [at, rows] { input_changed(at, rows); };
         }
         if (const auto& error = piece.error()) {
+            const csv_error e = *error;
             if (input.checked) {
-                fail_on(*error);  // the file changed between the two readings
+                return [e] { fail_on(e); };  // the file changed between the two readings
             }
-            fail_in_stream(*error, rows);
+            return [e, rows] { fail_in_stream(e, rows); };
+        }
+        return {};
+    };
+    std::size_t queued_rows = 0;
+    bool more = stream.next(*first);
+    while (more && !columns) {
+        if (auto problem = check_piece(*first, 0)) {
+            problem();
         }
         ++pieces;
-        std::size_t begin = 0;
-        if (!columns && piece.record_count() > 0) {
-            piece.record(0, input.header);
+        if (first->record_count() > 0) {
+            first->record(0, input.header);
             columns = columns_of(input.header, o);
             print_header(o, *columns);
-            begin = 1;
+            break;
         }
-        for (; begin < piece.record_count(); begin += chunk_records) {
-            const std::size_t size = std::min(chunk_records, piece.record_count() - begin);
-            results.reset(size, o.error || o.mathematics);
-            chunk_work work{piece, *columns, o, routine, begin, rows, results, progress};
-            const unsigned threads = static_cast<unsigned>(
-                std::min<std::size_t>({o.threads != 0 ? o.threads : usable, usable, size}));
-            run_on_threads(threads, work);
-            if (work.out_of_memory.load()) {
-                throw std::bad_alloc();
-            }
-            if (stop_requested() != 0) {
-                stop_after(results, o, *columns);
-            }
-            failed += print_chunk(results, size, o, *columns);
-            rows += size;
-        }
+        more = stream.next(*first);
     }
     if (!columns) {
         fail("no records in the input (--batch needs a first record naming the columns)");
     }
+    const unsigned thread_count = std::max(1u, std::min<unsigned>(o.threads != 0 ? o.threads : usable, usable));
+    batch_pipeline pipeline(o, *columns, routine, progress, thread_count);
+    pipeline.add_piece(first, 1);
+    queued_rows += first->record_count() - 1;
+
+    struct coordinator_state {
+        batch_pipeline& pipeline;
+        csv_stream& stream;
+        std::size_t& pieces;
+        std::size_t& queued_rows;
+        std::function<void()>& failure;
+        const std::function<std::function<void()>(const csv_document&, std::size_t)>& check_piece;
+        bool more;
+    } state{pipeline, stream, pieces, queued_rows, failure, check_piece, more};
+    first.reset();
+    batch_threads threads{pipeline,
+                          [](void* context) {
+                              auto& s = *static_cast<coordinator_state*>(context);
+                              using turn = batch_pipeline::turn;
+                              while (s.more && stop_requested() == 0) {
+                                  s.pipeline.coordinate(turn::write);
+                                  if (!s.pipeline.may_read()) {
+                                      s.pipeline.coordinate(turn::make_room);
+                                      continue;
+                                  }
+                                  auto piece = std::make_shared<csv_document>();
+                                  s.more = s.stream.next(*piece);
+                                  if (!s.more) {
+                                      break;
+                                  }
+                                  if (auto problem = s.check_piece(*piece, s.queued_rows)) {
+                                      s.failure = std::move(problem);
+                                      break;
+                                  }
+                                  ++s.pieces;
+                                  s.queued_rows += piece->record_count();
+                                  s.pipeline.add_piece(std::move(piece), 0);
+                              }
+                              s.pipeline.coordinate(turn::drain);
+                          },
+                          &state};
+    run_on_threads(thread_count, threads);
+    if (pipeline.out_of_memory()) {
+        throw std::bad_alloc();
+    }
+    if (stop_requested() != 0) {
+        pipeline.write_evaluated_rows();
+        finish_output();
+        clear_progress_line();
+        end_by_signal(stop_requested());
+    }
+    if (failure) {
+        failure();
+    }
+    const std::size_t rows = pipeline.rows();
     progress.finish(rows);
     finish_output();
     if (input.checked && (pieces != input.pieces.size() || input.pieces.empty() ||
                           !(stream.read_so_far() == input.pieces.back()))) {
-        changed();
+        input_changed(pieces, rows);
     }
     if (input.checked && rows != input.records - 1) {
         fail("the input changed while it was read (" + std::to_string(input.records - 1) + " records checked, " +
              std::to_string(rows) + " evaluated)");
     }
-    if (failed != 0) {
-        fail(std::to_string(failed) + " of " + std::to_string(rows) + " records not evaluated");
+    if (pipeline.failed() != 0) {
+        fail(std::to_string(pipeline.failed()) + " of " + std::to_string(rows) + " records not evaluated");
     }
 }
 

@@ -512,6 +512,38 @@ def test_a_sheet_near_the_input_limit(tmp_path):
         assert rows[-1].split(",")[0] == str(records + 1)
 
 
+def test_a_batch_of_many_pieces_gives_the_same_bytes_on_any_thread_count(tmp_path):
+    """Some 17 MiB (three pieces of the reader, hundreds of units of rows)
+    with bad records scattered through it: the output and the messages,
+    in one stream as a terminal would interleave them, are the same bytes
+    from one thread, two and seven, from the file and from a pipe."""
+    sheet = tmp_path / "pieces.csv"
+    rows = ["X,A1,B1,C1,A2,B2,C2"]
+    for i in range(700_000):
+        if i % 99_991 == 7:
+            rows.append(f"{1 + i % 7},1,x,1,,,")
+        else:
+            rows.append(f"{0.5 + (i % 13) * 0.25},{1 + (i % 97) * 0.03},1,1,2.5,{0.5 + i % 5},1")
+    sheet.write_text("\n".join(rows) + "\n")
+    assert sheet.stat().st_size > 16 << 20
+    sheet_arg = ("Z:" if ON_WINDOWS else "") + str(sheet)
+    outputs = set()
+    for threads in ("1", "2", "7"):
+        for from_pipe in (False, True):
+            args = [*RUNNER, EVAL, "--library", LIB12, "--routine", "rout12", "--batch", "--threads", threads]
+            with open(sheet, "rb") as source:
+                done = subprocess.run(args + ([] if from_pipe else [sheet_arg]), stdin=source if from_pipe else None,
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+            assert done.returncode == 1, done.stdout[-500:]
+            outputs.add(done.stdout.replace(b"\r\n", b"\n"))
+    assert len(outputs) == 1
+    text = outputs.pop().decode()
+    assert text.count("quarrix-eval: line ") == 8 and text.rstrip().endswith("8 of 700000 records not evaluated")
+    lines = text.splitlines()
+    first_bad = lines.index(next(line for line in lines if line.startswith("quarrix-eval: line 9")))
+    assert lines[first_bad - 1] == "9,"  # the message follows its own row
+
+
 @pytest.mark.skipif(ON_WINDOWS, reason="Linux resource limits")
 def test_too_little_memory_is_a_message_never_an_abort(tmp_path):
     """The same sheet under address-space limits from below the input's
