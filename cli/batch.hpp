@@ -1,6 +1,6 @@
 // --batch: one evaluation per record of a sheet whose first record names
-// the columns, the records evaluated a chunk at a time on several threads
-// and printed in input order.
+// the columns, the records evaluated in units of consecutive rows on a
+// pool of threads while one reads ahead, and printed in input order.
 #pragma once
 
 #include "csv_reader.hpp"
