@@ -213,16 +213,44 @@ int32_t largest_size(int64_t count, const int32_t* sizes, int64_t size_stride) {
     return largest;
 }
 
+// The rule of a batch of DLL_ROUT12 evaluations: the index rule with every
+// N (the largest decides), and the pointers each call follows.
+int rout12_many_status(int64_t count, const int32_t* sizes, int64_t size_stride, const double* values,
+                       bool outputs_given) {
+    if (count > 0 && (sizes == nullptr || !outputs_given)) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
+    const int32_t largest = largest_size(count, sizes, size_stride);
+    return checked(rout12_status(largest), true, largest, values, values, values);
+}
+
+// The same for DLL_ROUT: the index rule with each evaluation's N, and the
+// K's among the components each evaluation holds.
+int rout_many_status(int64_t count, const int32_t* sizes, int64_t size_stride, const double* values, int32_t m,
+                     int32_t k1, int32_t k2, bool outputs_given) {
+    if (count > 0 && (sizes == nullptr || !outputs_given)) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t n = sizes[i * size_stride];
+        const int status = checked(rout_status(n, m, k1, k2), true, rout_entries(n, m, k1, k2), values, values, values);
+        if (status != QUARRIX_MATH_OK) {
+            return status;
+        }
+        if (m >= 0 && (k1 > n || k2 > n)) {
+            return k1 > n ? QUARRIX_MATH_K1_OUTSIDE : QUARRIX_MATH_K2_OUTSIDE;
+        }
+    }
+    return QUARRIX_MATH_OK;
+}
+
 }  // namespace
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout12_many(int64_t count, const int32_t* sizes, int64_t size_stride,
                                                             const double* values, int64_t set_stride, const double* x,
                                                             int64_t x_stride, double* value_out, double* bound_out) {
-    if (count > 0 && (sizes == nullptr || x == nullptr || value_out == nullptr || bound_out == nullptr)) {
-        return QUARRIX_MATH_NULL_POINTER;
-    }
-    const int32_t largest = largest_size(count, sizes, size_stride);
-    const int status = checked(rout12_status(largest), true, largest, values, values, values);
+    const int status = rout12_many_status(count, sizes, size_stride, values,
+                                          x != nullptr && value_out != nullptr && bound_out != nullptr);
     if (status != QUARRIX_MATH_OK) {
         return status;
     }
@@ -244,19 +272,10 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout_many(int64_t count, const i
                                                           int64_t w_stride, const double* x, int64_t x_stride,
                                                           int32_t m, int32_t k1, int32_t k2, double* value_out,
                                                           double* bound_out) {
-    if (count > 0 && (sizes == nullptr || w == nullptr || x == nullptr || value_out == nullptr || bound_out == nullptr)) {
-        return QUARRIX_MATH_NULL_POINTER;
-    }
-    for (int64_t i = 0; i < count; ++i) {
-        const int32_t n = sizes[i * size_stride];
-        const int status = checked(rout_status(n, m, k1, k2), true, rout_entries(n, m, k1, k2), values, values, values);
-        if (status != QUARRIX_MATH_OK) {
-            return status;
-        }
-        // The K's must be among the components each evaluation holds.
-        if (m >= 0 && (k1 > n || k2 > n)) {
-            return k1 > n ? QUARRIX_MATH_K1_OUTSIDE : QUARRIX_MATH_K2_OUTSIDE;
-        }
+    const int status = rout_many_status(count, sizes, size_stride, values, m, k1, k2,
+                                        w != nullptr && x != nullptr && value_out != nullptr && bound_out != nullptr);
+    if (status != QUARRIX_MATH_OK) {
+        return status;
     }
     const quarrix::dll::floating_point_scope scope;
     component_arrays arrays;
@@ -386,6 +405,95 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_bounded_gradient_dll_rout(
     quarrix_math_bounded_derivative* d_b, quarrix_math_bounded_derivative* d_c, quarrix_math_bounded_derivative* d_x,
     quarrix_math_bounded_derivative* d_w) {
     return rout_gradient(n, a, b, c, w, x, m, k1, k2, value, d_a, d_b, d_c, d_x, d_w);
+}
+
+namespace {
+
+// Where one evaluation of a gradient batch writes.
+struct gradient_outputs {
+    int64_t component_stride;
+    double *value, *bound, *d_components, *d_components_bound, *d_x, *d_x_bound, *d_w, *d_w_bound;
+
+    bool given(bool with_w) const {
+        return value && bound && d_components && d_components_bound && d_x && d_x_bound &&
+               (!with_w || (d_w && d_w_bound));
+    }
+
+    void write(int64_t i, int32_t n, const quarrix::mathematics::gradient& g) const {
+        value[i] = g.value.value;
+        bound[i] = g.value.bound;
+        double* d = d_components + i * component_stride;
+        double* e = d_components_bound + i * component_stride;
+        for (int32_t j = 0; j < n; ++j) {
+            const quarrix::mathematics::derivative* of[3] = {&g.dA[j], &g.dB[j], &g.dC[j]};
+            for (int k = 0; k < 3; ++k) {
+                d[3 * j + k] = of[k]->value;
+                e[3 * j + k] = of[k]->bound;
+            }
+        }
+        d_x[i] = g.dX.value;
+        d_x_bound[i] = g.dX.bound;
+        if (d_w != nullptr) {
+            d_w[i] = g.dW.value;
+            d_w_bound[i] = g.dW.bound;
+        }
+    }
+};
+
+}  // namespace
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout12_gradient_many(
+    int64_t count, const int32_t* sizes, int64_t size_stride, const double* values, int64_t set_stride,
+    const double* x, int64_t x_stride, int64_t component_stride, double* value_out, double* bound_out,
+    double* d_components, double* d_components_bound, double* d_x, double* d_x_bound) {
+    const gradient_outputs out{component_stride, value_out, bound_out, d_components, d_components_bound,
+                               d_x,              d_x_bound, nullptr,   nullptr};
+    int status = rout12_many_status(count, sizes, size_stride, values, x != nullptr && out.given(false));
+    if (status == QUARRIX_MATH_OK && component_stride < 3 * largest_size(count, sizes, size_stride)) {
+        status = QUARRIX_MATH_NULL_POINTER;  // no room for the derivatives: as a missing array
+    }
+    if (status != QUARRIX_MATH_OK) {
+        return status;
+    }
+    const quarrix::dll::floating_point_scope scope;
+    const auto g = new_gradient();
+    component_arrays arrays;
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t n = sizes[i * size_stride];
+        arrays.fill(n, values + i * set_stride);
+        quarrix::mathematics::gradient_dll_rout12(n, arrays.a, arrays.b, arrays.c, x[i * x_stride], *g);
+        out.write(i, n, *g);
+    }
+    return QUARRIX_MATH_OK;
+}
+
+extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout_gradient_many(
+    int64_t count, const int32_t* sizes, int64_t size_stride, const double* values, int64_t set_stride,
+    const double* w, int64_t w_stride, const double* x, int64_t x_stride, int32_t m, int32_t k1, int32_t k2,
+    int64_t component_stride, double* value_out, double* bound_out, double* d_components,
+    double* d_components_bound, double* d_x, double* d_x_bound, double* d_w, double* d_w_bound) {
+    const gradient_outputs out{component_stride, value_out, bound_out, d_components, d_components_bound,
+                               d_x,              d_x_bound, d_w,       d_w_bound};
+    int status = rout_many_status(count, sizes, size_stride, values, m, k1, k2,
+                                  w != nullptr && x != nullptr && out.given(true));
+    if (status == QUARRIX_MATH_OK && component_stride < 3 * largest_size(count, sizes, size_stride)) {
+        status = QUARRIX_MATH_NULL_POINTER;
+    }
+    if (status != QUARRIX_MATH_OK) {
+        return status;
+    }
+    const quarrix::dll::floating_point_scope scope;
+    const auto g = new_gradient();
+    component_arrays arrays;
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t n = sizes[i * size_stride];
+        arrays.fill(n, values + i * set_stride);
+        quarrix::mathematics::gradient_dll_rout(n, arrays.a, arrays.b, arrays.c, w[i * w_stride], x[i * x_stride], m,
+                                                k1, k2, *g);
+        // The components a call reads (none at M = -1) have derivatives; the rest are 0.
+        out.write(i, std::min(n, rout_entries(n, m, k1, k2)), *g);
+    }
+    return QUARRIX_MATH_OK;
 }
 
 namespace {

@@ -215,6 +215,29 @@ int quarrix_math_bounded_gradient_dll_rout(int32_t n, const double* a, const dou
                                            quarrix_math_bounded_derivative* d_x,
                                            quarrix_math_bounded_derivative* d_w);
 
+/* The gradients of many evaluations in one call (the Python package's
+ * math_*_gradient_many), the evaluations laid out and checked as for
+ * quarrix_math_rout12_many / quarrix_math_rout_many.  Evaluation i's value
+ * and relative bound go to value_out[i] and bound_out[i]; the derivative
+ * with respect to parameter k (0: A, 1: B, 2: C) of its component j
+ * (0-based, j < N) to d_components[i * component_stride + 3 * j + k] and
+ * its bound to d_components_bound at the same place (component_stride at
+ * least 3 N; entries from 3 N on are left as they are); those with
+ * respect to X (and W) to d_x[i], d_x_bound[i] (d_w[i], d_w_bound[i]).
+ * The values and bounds are the single gradient calls' bits. */
+int quarrix_math_rout12_gradient_many(int64_t count, const int32_t* sizes, int64_t size_stride,
+                                      const double* values, int64_t set_stride, const double* x, int64_t x_stride,
+                                      int64_t component_stride, double* value_out, double* bound_out,
+                                      double* d_components, double* d_components_bound, double* d_x,
+                                      double* d_x_bound);
+
+int quarrix_math_rout_gradient_many(int64_t count, const int32_t* sizes, int64_t size_stride, const double* values,
+                                    int64_t set_stride, const double* w, int64_t w_stride, const double* x,
+                                    int64_t x_stride, int32_t m, int32_t k1, int32_t k2, int64_t component_stride,
+                                    double* value_out, double* bound_out, double* d_components,
+                                    double* d_components_bound, double* d_x, double* d_x_bound, double* d_w,
+                                    double* d_w_bound);
+
 /* For VBA and other hosts that pass every argument by reference and, on
  * 32-bit Windows, call with the standard (stdcall) convention, exported
  * there under these plain names: the same calls with N, X, W, M, K1 and K2

@@ -10,7 +10,7 @@ import math
 import os
 from typing import Any, Iterable, NamedTuple, Optional, Sequence
 
-from ._batch import _numpy, _prepared_rout, _prepared_rout12, _spread
+from ._batch import _address, _numpy, _prepared_rout, _prepared_rout12, _spread
 from ._checks import arrays, checked_orders, order, real
 from ._limits import double_p
 from ._mathematics import MathResult, _BoundedResult, _checked, _math_library, _math_result
@@ -34,6 +34,12 @@ def _gradient_library(path):
                                                                i32, bounded] + [_derivative_p] * 5
         dll.quarrix_math_bounded_gradient_dll_rout12.restype = ctypes.c_int
         dll.quarrix_math_bounded_gradient_dll_rout.restype = ctypes.c_int
+        i64, p = ctypes.c_int64, ctypes.c_void_p
+        dll.quarrix_math_rout12_gradient_many.argtypes = [i64, p, i64, p, i64, p, i64, i64] + [p] * 6
+        dll.quarrix_math_rout_gradient_many.argtypes = [i64, p, i64, p, i64, p, i64, p, i64, i32, i32, i32, i64] + \
+            [p] * 8
+        dll.quarrix_math_rout12_gradient_many.restype = ctypes.c_int
+        dll.quarrix_math_rout_gradient_many.restype = ctypes.c_int
         dll._quarrix_gradient_typed = True
     return dll
 
@@ -210,26 +216,26 @@ class GradientMany(NamedTuple):
         return self.d_components.reshape(-1, 3 * n)
 
 
-def _many_gradients(prepared, numpy, evaluate_one, threads) -> GradientMany:
+def _many_gradients(prepared, numpy, call_block) -> GradientMany:
+    """The gradients of every evaluation of PREPARED: CALL_BLOCK(first, end,
+    outputs) makes one native call for evaluations FIRST..END, OUTPUTS the
+    addresses of their rows of the result arrays, in the order the native
+    calls take them."""
     shape = tuple(prepared.shape)
     count = int(numpy.prod(shape)) if shape else 1
     runs = prepared.runs
     largest = int(runs.sizes.max()) if runs.sizes.size else 0
     value, bound, d_x, d_x_bound, d_w, d_w_bound = (numpy.zeros(count) for _ in range(6))
     d_comp, d_comp_bound = numpy.zeros((count, largest, 3)), numpy.zeros((count, largest, 3))
+    stride = 3 * largest
 
     def run_block(first: int, end: int) -> None:
-        for i in range(first, end):
-            one = runs.one_set(i)
-            n = len(one)
-            w = None if prepared.wv is None else float(prepared.wv[i * prepared.w_stride])
-            g = evaluate_one([tuple(row) for row in one], w, float(prepared.xv[i * prepared.x_stride]))
-            value[i], bound[i] = g.value
-            d_comp[i, :n] = numpy.stack([g.dA, g.dB, g.dC], axis=1)
-            d_comp_bound[i, :n] = numpy.stack([g.dA_bound, g.dB_bound, g.dC_bound], axis=1)
-            d_x[i], d_x_bound[i], d_w[i], d_w_bound[i] = g.dX, g.dX_bound, g.dW, g.dW_bound
+        call_block(first, end, stride, _address(value, first, 1), _address(bound, first, 1),
+                   _address(d_comp, first, stride), _address(d_comp_bound, first, stride),
+                   _address(d_x, first, 1), _address(d_x_bound, first, 1), _address(d_w, first, 1),
+                   _address(d_w_bound, first, 1))
 
-    _spread(count, threads, 16, run_block)
+    _spread(count, prepared.threads, 16, runs.blocks(run_block))
     return GradientMany(value.reshape(shape), bound.reshape(shape), d_comp.reshape(shape + (largest, 3)),
                         d_comp_bound.reshape(shape + (largest, 3)), d_x.reshape(shape), d_x_bound.reshape(shape),
                         d_w.reshape(shape), d_w_bound.reshape(shape))
@@ -259,8 +265,14 @@ def math_rout12_gradient_many(component_sets: Any, x: Any, threads: Optional[int
     """
     numpy = _numpy()
     prepared = _prepared_rout12(component_sets, x, threads, numpy)
-    return _many_gradients(prepared, numpy, lambda comps, _w, xv: math_rout12_gradient(comps, xv, library),
-                           prepared.threads)
+    dll = _gradient_library(library)
+    runs, xv, x_stride = prepared.runs, prepared.xv, prepared.x_stride
+
+    def call_block(first, end, stride, *outputs):
+        _checked(dll.quarrix_math_rout12_gradient_many(end - first, *runs.at(first), _address(xv, first, x_stride),
+                                                       x_stride, stride, *outputs[:6]))
+
+    return _many_gradients(prepared, numpy, call_block)
 
 
 def math_rout_gradient_many(component_sets: Any, w: Any, x: Any, m: int, k1: int, k2: int,
@@ -289,6 +301,12 @@ def math_rout_gradient_many(component_sets: Any, w: Any, x: Any, m: int, k1: int
     """
     numpy = _numpy()
     prepared = _prepared_rout(component_sets, w, x, m, k1, k2, threads, numpy)
-    return _many_gradients(prepared, numpy,
-                           lambda comps, wv, xv: math_rout_gradient(comps, wv, xv, prepared.m, k1, k2, library),
-                           prepared.threads)
+    dll = _gradient_library(library)
+    runs, wv, w_stride, xv, x_stride = prepared.runs, prepared.wv, prepared.w_stride, prepared.xv, prepared.x_stride
+
+    def call_block(first, end, stride, *outputs):
+        _checked(dll.quarrix_math_rout_gradient_many(end - first, *runs.at(first), _address(wv, first, w_stride),
+                                                     w_stride, _address(xv, first, x_stride), x_stride, prepared.m,
+                                                     prepared.k1, prepared.k2, stride, *outputs))
+
+    return _many_gradients(prepared, numpy, call_block)

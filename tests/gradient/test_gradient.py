@@ -245,9 +245,16 @@ def test_many_forms_equal_the_single_calls_and_lay_out_a_jacobian():
     for row, (ix, s) in enumerate((ix, s) for ix in range(3) for s in range(2)):
         g = quarrix.math_rout_gradient([tuple(r) for r in sets[s]], 1.5, float(xs[ix, 0]), 6, 1, 3)
         assert many.value[ix, s] == g.value.value and many.d_x[ix, s] == g.dX and many.d_w[ix, s] == g.dW
+        assert many.bound[ix, s] == g.value.bound and many.d_x_bound[ix, s] == g.dX_bound
+        assert many.d_w_bound[ix, s] == g.dW_bound
         assert list(jacobian[row]) == list(g.jacobian_row())
-        assert list(many.d_components_bound[ix, s, :, 1]) == list(g.dB_bound)
+        for k, bounds in enumerate((g.dA_bound, g.dB_bound, g.dC_bound)):
+            assert list(many.d_components_bound[ix, s, :, k]) == list(bounds)
     many12 = quarrix.math_rout12_gradient_many(README, [1.0, 3.0])
     g = quarrix.math_rout12_gradient(README, 3.0)
     assert many12.value[1] == g.value.value and list(many12.jacobian()[1]) == list(g.jacobian_row())
     assert not many12.d_w.any()
+    assert many12.bound[1] == g.value.bound and many12.d_x_bound[1] == g.dX_bound
+    # One native call per block: the index rules are the single calls'.
+    with pytest.raises(ValueError, match="K2 = 4 names a component that was not given"):
+        quarrix.math_rout_gradient_many(sets, 1.5, xs, 6, 1, 4)
