@@ -1,6 +1,7 @@
 #include "batch.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -238,12 +239,15 @@ struct row_evaluator {
     const batch_columns& columns;
     const options& o;
     const loaded_routine& routine;
-    std::string empty_gradient;  // a row not evaluated has every derivative column empty
+    progress_meter& progress;
+    std::atomic<std::size_t>& evaluated;  // rows evaluated by every thread, for the progress line
+    std::string empty_gradient;           // a row not evaluated has every derivative column empty
     csv_record record;
     host_call evaluation;  // the host's arrays of this thread's calls
 
-    row_evaluator(const batch_columns& c, const options& opts, const loaded_routine& r, const std::string& header)
-        : columns(c), o(opts), routine(r),
+    row_evaluator(const batch_columns& c, const options& opts, const loaded_routine& r, const std::string& header,
+                  progress_meter& meter, std::atomic<std::size_t>& count)
+        : columns(c), o(opts), routine(r), progress(meter), evaluated(count),
           empty_gradient(static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')), ',') {}
 
     void evaluate_unit(batch_unit& unit) {
@@ -273,6 +277,7 @@ struct row_evaluator {
                 unit.text += '\n';
             }
             unit.done = r + 1;
+            progress.update(evaluated.fetch_add(1) + 1);
         }
     }
 
@@ -444,7 +449,7 @@ public:
 
     // Returns at once where a signal or a lack of memory stops the run.
     void coordinate(turn mode) {
-        row_evaluator evaluator(columns_, o_, routine_, header_);
+        row_evaluator evaluator(columns_, o_, routine_, header_, progress_, evaluated_);
         for (;;) {
             std::unique_lock<std::mutex> lock(mutex_);
             if (stopped_locked()) {
@@ -456,7 +461,6 @@ public:
                 lock.unlock();
                 failed_ += unit->failed;
                 rows_ += unit->count;
-                progress_.update(rows_);  // before the unit's messages, which clear a line drawn
                 write_unit(*unit);
                 continue;
             }
@@ -490,7 +494,7 @@ public:
     // A worker: evaluates units until the coordinator closes the queue.
     void work() {
         try {
-            row_evaluator evaluator(columns_, o_, routine_, header_);
+            row_evaluator evaluator(columns_, o_, routine_, header_, progress_, evaluated_);
             std::unique_lock<std::mutex> lock(mutex_);
             for (;;) {
                 if (closed_ || stopped_locked()) {
@@ -576,6 +580,7 @@ private:
     std::deque<batch_unit*> pending_;                // not yet taken
     bool closed_ = false, out_of_memory_ = false;
     std::size_t rows_ = 0, failed_ = 0;              // written
+    std::atomic<std::size_t> evaluated_{0};
 };
 
 // Runs the coordinator on this thread and the workers on the others.

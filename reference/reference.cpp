@@ -28,7 +28,9 @@ double digits_of(const Number& value, const Number& reference, double cap) {
     if (relative == 0) {
         return cap;
     }
-    const double digits = -static_cast<double>(boost::multiprecision::log10(relative));
+    // The logarithm of the relative error rounded once to binary64: far
+    // finer than the digits are shown to, and without a 100-digit series.
+    const double digits = -std::log10(static_cast<double>(relative));
     return std::clamp(digits, 0.0, cap);
 }
 
@@ -96,9 +98,10 @@ bessel_error worst_bessel_error(const call& c) {
             continue;
         }
         for (std::int32_t nu = 0; nu <= use.top_order; ++nu) {
-            const steps_real approximate = generic::besselscaled(nu, static_cast<steps_real>(z64));
-            const steps_real value = ldexp(static_cast<steps_real>(exact[nu].value.hi) + exact[nu].value.lo,
-                                           static_cast<int>(exact[nu].exponent));
+            const bessel_check_real approximate = generic::besselscaled(nu, static_cast<bessel_check_real>(z64));
+            const bessel_check_real value =
+                ldexp(static_cast<bessel_check_real>(exact[nu].value.hi) + exact[nu].value.lo,
+                      static_cast<int>(exact[nu].exponent));
             if (value == 0 || !boost::multiprecision::isfinite(value)) {
                 continue;
             }
@@ -141,11 +144,23 @@ Number evaluate(const call& c) {
     return dll_rout12<Number>(c.N, c.A, c.B, c.C, c.X);
 }
 
+std::string bessel_detail(const bessel_error& bessel);
+
+// The worst error of the scaled Bessel values the steps use, into A.
+void measure_bessel_values(accuracy& a, const call& c) {
+    const bessel_error bessel = worst_bessel_error(c);
+    a.worst_bessel_error = bessel.relative;
+    a.worst_bessel_detail = bessel_detail(bessel);
+    a.bessel_measured = true;
+}
+
 // Whether RES means anything, decided from its measured error against the
 // mathematics: NaN, the wrong sign, off by more than a factor of 2, or less
 // than 1 correct digit is not meaningful; a poor scaled Bessel value of the
-// steps, when there is one, is then named as the cause.
-void judge(accuracy& a, const mathematics_real& mathematics, double res) {
+// steps, when there is one, is then named as the cause (measured here if
+// it was not: it costs more than the rest of a quick assessment, and only
+// a RES that is not meaningful needs it).
+void judge(accuracy& a, const call& c, const mathematics_real& mathematics, double res) {
     std::vector<std::string> reasons;
     const mathematics_real res_wide = res;
     if (!boost::multiprecision::isfinite(mathematics) || std::isnan(res)) {
@@ -166,6 +181,9 @@ void judge(accuracy& a, const mathematics_real& mathematics, double res) {
     }
     if (reasons.empty()) {
         return;
+    }
+    if (!a.bessel_measured) {
+        measure_bessel_values(a, c);
     }
     if (a.worst_bessel_error > 1e-6) {
         reasons.push_back(formatted("a scaled Bessel value the steps use is off by %.2g", a.worst_bessel_error) +
@@ -222,18 +240,21 @@ accuracy assess_quickly(const call& c, double res) {
         mathematics = evaluate<mathematics_real>(c);
         a.mathematics_bound = 0.0;
     }
-    a.mathematics = text_of(mathematics, a.mathematics_bound == 0.0 ? 20 : 17);
-    a.mathematics_40 = text_of(mathematics, a.mathematics_bound == 0.0 ? 40 : 17);
+    if (a.mathematics_bound == 0.0) {
+        a.mathematics = text_of(mathematics, 20);
+        a.mathematics_40 = text_of(mathematics, 40);
+    } else {
+        // The evaluator's binary64 itself: its 17 digits as printf gives
+        // them, the text the 100-digit type gives of a binary64, cheaply.
+        a.mathematics = a.mathematics_40 = formatted("%.17g", fast.value);
+    }
     a.mathematics_binary64 = static_cast<double>(mathematics);
     a.total_digits = digits_of(static_cast<mathematics_real>(res), mathematics, 17.0);
     if (a.mathematics_bound > 0.0) {
         // No more digits than the value compared with can vouch for.
         a.total_digits = std::min(a.total_digits, -std::log10(a.mathematics_bound));
     }
-    const bessel_error bessel = worst_bessel_error(c);
-    a.worst_bessel_error = bessel.relative;
-    a.worst_bessel_detail = bessel_detail(bessel);
-    judge(a, mathematics, res);
+    judge(a, c, mathematics, res);
     return a;
 }
 
@@ -250,14 +271,12 @@ accuracy assess(const call& c, double res) {
     a.total_digits = digits_of(res_wide, mathematics, 17.0);
     a.approximation_digits = digits_of(static_cast<mathematics_real>(steps), mathematics, 30.0);
     a.rounding_digits = digits_of(static_cast<steps_real>(res), steps, 17.0);
-    const bessel_error bessel = worst_bessel_error(c);
-    a.worst_bessel_error = bessel.relative;
-    a.worst_bessel_detail = bessel_detail(bessel);
+    measure_bessel_values(a, c);
 
     a.branch = branch_difference(c);
     a.rounding_measured = a.branch.empty();
 
-    judge(a, mathematics, res);
+    judge(a, c, mathematics, res);
     return a;
 }
 

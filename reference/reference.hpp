@@ -81,6 +81,17 @@ struct multiprecision_ops {
 template <>
 struct real_ops<steps_real> : reference_detail::multiprecision_ops<steps_real> {};
 
+// The steps' scaled Bessel values measured against the exact ones: 128
+// binary bits (38 digits) measure errors of 1e-17 and more to far better
+// than they are shown, at a fraction of the decimal types' cost.
+using bessel_check_real =
+    boost::multiprecision::number<boost::multiprecision::cpp_bin_float<128, boost::multiprecision::digit_base_2,
+                                                                        void, std::int32_t>,
+                                  boost::multiprecision::et_off>;
+
+template <>
+struct real_ops<bessel_check_real> : reference_detail::multiprecision_ops<bessel_check_real> {};
+
 template <>
 struct real_ops<mathematics_real> : reference_detail::multiprecision_ops<mathematics_real> {
     // e^-z I_nu(z), the exact value the steps approximate.
@@ -164,6 +175,7 @@ struct accuracy {
     double rounding_digits = 0.0;    // RES against the steps
     double worst_bessel_error = 0.0; // the largest relative error of a scaled Bessel value the steps used
     std::string worst_bessel_detail; // which one: order, Z, component, approximation
+    bool bessel_measured = false;    // the two above are set (always by assess; by assess_quickly where RES is not meaningful)
     bool meaningful = true;          // false: `why` says in words
     std::string why;
     bool rounding_measured = true;   // false: `branch` says why not
@@ -178,7 +190,8 @@ accuracy assess(const call& c, double res);
 
 // The mathematics from the evaluator with its bound (the 100 digits only
 // where that bound is above the target), RES's digits against it and the
-// verdict; no split (milliseconds).
+// verdict; no split, and the Bessel values the steps use measured only
+// where RES is not meaningful, to name the cause.
 accuracy assess_quickly(const call& c, double res);
 
 // The value of the mathematics alone, as binary64 (rounded once) and as 40

@@ -222,21 +222,22 @@ def stderr_on_a_terminal(paths, args, input_path):
 
 @pytest.fixture(scope="module")
 def slow_batch(tmp_path_factory):
-    """A batch that takes a few seconds on one thread (--error at M = 20)."""
+    """A batch that takes a few seconds on one thread (--error --split at
+    M = 20, a quarter of a second a row, in 100 digits)."""
     path = tmp_path_factory.mktemp("progress") / "sweep.csv"
     rows = ["A1,B1,C1,A2,B2,C2,X"] + [f"{1 + i % 7 * 0.3},{0.6 + i % 5 * 0.2},1.1,1,1,1,{0.5 + i % 11 * 0.1}"
-                                       for i in range(600)]
+                                       for i in range(20)]
     path.write_text("\n".join(rows) + "\n")
     return path
 
 
 def test_a_long_batch_shows_progress_on_a_terminal_and_nowhere_else(paths, slow_batch):
-    args = ["--batch", "--error", "--m", "20", "--threads", "1", "--library", paths["rout"]]
+    args = ["--batch", "--error", "--split", "--m", "20", "--threads", "1", "--library", paths["rout"]]
     status, out, terminal = stderr_on_a_terminal(paths, args, slow_batch)
-    assert status == 0 and len(out.splitlines()) == 601
+    assert status == 0 and len(out.splitlines()) == 21
     lines = [line.strip() for line in terminal.replace("\r", "\n").splitlines() if line.strip()]
-    assert any(" of 600 rows (" in line and "rows/s" in line and " left" in line for line in lines), lines
-    assert lines[-1].startswith("quarrix-eval: 600 rows in ")
+    assert any(" of 20 rows (" in line and "rows/s" in line and " left" in line for line in lines), lines
+    assert lines[-1].startswith("quarrix-eval: 20 rows in ")
     # --quiet: nothing; a pipe: nothing, and the same rows.
     status, quiet_out, quiet_terminal = stderr_on_a_terminal(paths, args + ["--quiet"], slow_batch)
     assert status == 0 and quiet_terminal == "" and quiet_out == out
