@@ -42,10 +42,13 @@ def refused(why):
 
 
 def number(value, what):
-    """A cell's number: floats only (Calc gives numbers as floats, text as
-    str, an empty cell as an empty str or None)."""
-    if isinstance(value, float) and not isinstance(value, bool):
+    """A cell's number: Calc gives numbers as floats, text as str, an empty
+    cell as an empty str or None; Basic (the Excel names' functions) gives
+    a whole number as an int and a truth value as a bool, which is refused."""
+    if isinstance(value, float):
         return value
+    if isinstance(value, int) and not isinstance(value, bool):
+        return float(value)
     raise refused(f"{what} is not a number")
 
 
@@ -90,6 +93,33 @@ def components_of(caller, cell_range):
             if value in (0.0, 1.0) and formats.getByKey(cell_range.getCellByPosition(c, r).NumberFormat).Type & LOGICAL:
                 raise refused(f"{what(c)} is a truth value, not a number")
         triples.append(tuple(row))
+    if not triples:
+        raise refused("the range holds no component")
+    return triples
+
+
+def components_of_values(rows):
+    """The (A, B, C) triples of a range given as values (a Basic function's
+    range argument, passed on): rows empty in all three columns skipped;
+    an empty cell or text inside a component refused, naming the component
+    (Basic holds an empty cell as None and a whole number as an int).  A
+    truth value in a cell of the range reaches Basic as the number 1 or 0
+    and is taken as that; one given as a bool is refused."""
+    if any(len(row) != 3 for row in rows):
+        raise refused("the components must be three columns: A, B, C")
+    triples = []
+    for row in rows:
+        if all(value is None or value == "" for value in row):
+            continue  # an empty row
+        triple = []
+        for c, value in enumerate(row):
+            what = f"{'ABC'[c]} of component {len(triples) + 1}"
+            if isinstance(value, bool):
+                raise refused(f"{what} is a truth value, not a number")
+            if value is None or value == "":
+                raise refused(f"{what} is empty, not a number")
+            triple.append(number(value, what + " (text)"))
+        triples.append(tuple(triple))
     if not triples:
         raise refused("the range holds no component")
     return triples
@@ -227,56 +257,106 @@ class QuarrixFunctions(unohelper.Base, XQuarrixFunctions, XServiceInfo):
     def getSupportedServiceNames(self):
         return SERVICES
 
-    # The worksheet functions.
+    # The worksheet functions: each reads its components from a range of
+    # the sheet (cell by cell, with the caller's formats); its ...Values
+    # form takes them as values, for the Excel names' Basic functions
+    # (quarrix_excel_names.py), which receive a range's values, not the
+    # range.  Those forms are no worksheet functions of their own.
     def quarrixRout12(self, caller, components, x):
-        triples = components_of(caller, components)
-        routine = library("DLL_ROUT12")
-        return over(x, lambda v: finite(checked(lambda: quarrix.dll_rout12(triples, number(v, "X"), routine))))
+        return rout12(components_of(caller, components), x)
 
     def quarrixRout(self, caller, components, w, x, m, k1, k2):
-        triples = components_of(caller, components)
-        m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
-        wv = number(w, "W")
-        routine = library("DLL_ROUT")
-        return over(x, lambda v: finite(checked(lambda: quarrix.dll_rout(triples, wv, number(v, "X"), m, k1, k2,
-                                                                         routine))))
+        return rout(components_of(caller, components), w, x, m, k1, k2)
 
     def quarrixMathRout12(self, caller, components, x, wantBound):
-        triples = components_of(caller, components)
-        pick = 1 if wants_bound(wantBound) else 0
-
-        def one(v):
-            return shown(checked(lambda: quarrix.math_rout12(triples, number(v, "X"), library=MATH)), pick)
-
-        return over(x, one)
+        return math_rout12(components_of(caller, components), x, wantBound)
 
     def quarrixMathRout(self, caller, components, w, x, m, k1, k2, wantBound):
-        triples = components_of(caller, components)
-        m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
-        wv = number(w, "W")
-        pick = 1 if wants_bound(wantBound) else 0
-
-        def one(v):
-            return shown(checked(lambda: quarrix.math_rout(triples, wv, number(v, "X"), m, k1, k2, library=MATH)),
-                         pick)
-
-        return over(x, one)
+        return math_rout(components_of(caller, components), w, x, m, k1, k2, wantBound)
 
     def quarrixMathRout12D(self, caller, components, x, parameter, wantBound):
-        triples = components_of(caller, components)
-        which = parameter_of(parameter, False)
-        want = wants_bound(wantBound)
-        return over(x, lambda v: checked(lambda: picked(
-            quarrix.math_rout12_gradient(triples, number(v, "X"), library=MATH), which, want)))
+        return math_rout12_d(components_of(caller, components), x, parameter, wantBound)
 
     def quarrixMathRoutD(self, caller, components, w, x, m, k1, k2, parameter, wantBound):
-        triples = components_of(caller, components)
-        m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
-        wv = number(w, "W")
-        which = parameter_of(parameter, True)
-        want = wants_bound(wantBound)
-        return over(x, lambda v: checked(lambda: picked(
-            quarrix.math_rout_gradient(triples, wv, number(v, "X"), m, k1, k2, library=MATH), which, want)))
+        return math_rout_d(components_of(caller, components), w, x, m, k1, k2, parameter, wantBound)
+
+    # A Basic function cannot give its cell an error value: so these forms
+    # never fail, and a bad argument is a NaN, which the cell shows as an
+    # error (#NUM!).
+    def quarrixRout12Values(self, components, x):
+        return or_nan(lambda: rout12(components_of_values(components), x))
+
+    def quarrixRoutValues(self, components, w, x, m, k1, k2):
+        return or_nan(lambda: rout(components_of_values(components), w, x, m, k1, k2))
+
+    def quarrixMathRout12Values(self, components, x, wantBound):
+        return or_nan(lambda: math_rout12(components_of_values(components), x, wantBound))
+
+    def quarrixMathRoutValues(self, components, w, x, m, k1, k2, wantBound):
+        return or_nan(lambda: math_rout(components_of_values(components), w, x, m, k1, k2, wantBound))
+
+    def quarrixMathRout12DValues(self, components, x, parameter, wantBound):
+        return or_nan(lambda: math_rout12_d(components_of_values(components), x, parameter, wantBound))
+
+    def quarrixMathRoutDValues(self, components, w, x, m, k1, k2, parameter, wantBound):
+        return or_nan(lambda: math_rout_d(components_of_values(components), w, x, m, k1, k2, parameter, wantBound))
+
+
+def or_nan(evaluate):
+    """EVALUATE's matrix, or one NaN where it refuses its arguments."""
+    try:
+        return evaluate()
+    except IllegalArgumentException:
+        return ((math.nan,),)
+
+
+def rout12(triples, x):
+    routine = library("DLL_ROUT12")
+    return over(x, lambda v: finite(checked(lambda: quarrix.dll_rout12(triples, number(v, "X"), routine))))
+
+
+def rout(triples, w, x, m, k1, k2):
+    m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
+    wv = number(w, "W")
+    routine = library("DLL_ROUT")
+    return over(x, lambda v: finite(checked(lambda: quarrix.dll_rout(triples, wv, number(v, "X"), m, k1, k2,
+                                                                     routine))))
+
+
+def math_rout12(triples, x, want_bound):
+    pick = 1 if wants_bound(want_bound) else 0
+
+    def one(v):
+        return shown(checked(lambda: quarrix.math_rout12(triples, number(v, "X"), library=MATH)), pick)
+
+    return over(x, one)
+
+
+def math_rout(triples, w, x, m, k1, k2, want_bound):
+    m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
+    wv = number(w, "W")
+    pick = 1 if wants_bound(want_bound) else 0
+
+    def one(v):
+        return shown(checked(lambda: quarrix.math_rout(triples, wv, number(v, "X"), m, k1, k2, library=MATH)), pick)
+
+    return over(x, one)
+
+
+def math_rout12_d(triples, x, parameter, want_bound):
+    which = parameter_of(parameter, False)
+    want = wants_bound(want_bound)
+    return over(x, lambda v: checked(lambda: picked(
+        quarrix.math_rout12_gradient(triples, number(v, "X"), library=MATH), which, want)))
+
+
+def math_rout_d(triples, w, x, m, k1, k2, parameter, want_bound):
+    m, k1, k2 = integer(m, "M"), integer(k1, "K1"), integer(k2, "K2")
+    wv = number(w, "W")
+    which = parameter_of(parameter, True)
+    want = wants_bound(want_bound)
+    return over(x, lambda v: checked(lambda: picked(
+        quarrix.math_rout_gradient(triples, wv, number(v, "X"), m, k1, k2, library=MATH), which, want)))
 
 
 g_ImplementationHelper = unohelper.ImplementationHelper()

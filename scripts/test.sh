@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 require_packages cmake make g++ libgtest-dev libboost-dev libbenchmark-dev libmpfr-dev binutils \
-    clang libclang-rt-14-dev llvm python3 python3-pytest python3-numpy python3-distributed python3-venv python3-setuptools python3-wheel python3-mpmath python3-scipy pkg-config zip unzip libreoffice-calc-nogui python3-uno libreoffice-dev g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64
+    clang libclang-rt-14-dev llvm python3 python3-pytest python3-numpy python3-distributed python3-venv python3-setuptools python3-wheel python3-mpmath python3-scipy python3-openpyxl pkg-config zip unzip libreoffice-calc-nogui python3-uno libreoffice-dev g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64
 
 jobs=$(nproc)
 

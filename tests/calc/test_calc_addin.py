@@ -44,6 +44,42 @@ def as_user(command):
 
 
 UNOPKG_LISTING = []  # what unopkg list says of the installed extension
+WORK = []  # the office's folder, which its user can write
+EXCEL_NAMES = os.path.join(SOURCE, "calc", "quarrix_excel_names.py")
+
+
+def started_office(work, profile, env):
+    """A headless soffice on PROFILE, as the office's user, and the
+    component context of a connection to it."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    server = subprocess.Popen(as_user(["env", f"HOME={work}", SOFFICE, f"-env:UserInstallation={profile}",
+                                       "--headless", "--norestore", "--nologo",
+                                       f"--accept=socket,host=127.0.0.1,port={port};urp;"]),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    context = None
+    for _ in range(240):
+        try:
+            context = resolver.resolve(f"uno:socket,host=127.0.0.1,port={port};urp;StarOffice.ComponentContext")
+            break
+        except Exception:  # the office is still starting
+            time.sleep(0.25)
+    assert context is not None, "soffice did not accept a connection within 60 s"
+    return server, context
+
+
+def stop_office(server, context):
+    try:
+        context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context).terminate()
+    except Exception:  # the bridge goes down with the office
+        pass
+    try:
+        server.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        server.kill()
 
 
 @pytest.fixture(scope="module")
@@ -75,32 +111,10 @@ def office():
     listed = subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "list", f"-env:UserInstallation={profile}"]),
                             check=True, capture_output=True, text=True, env=env, timeout=300).stdout
     UNOPKG_LISTING.append(listed)
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        port = probe.getsockname()[1]
-    server = subprocess.Popen(as_user(["env", f"HOME={work}", SOFFICE, f"-env:UserInstallation={profile}",
-                                       "--headless", "--norestore", "--nologo",
-                                       f"--accept=socket,host=127.0.0.1,port={port};urp;"]),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    context = None
-    for _ in range(240):
-        try:
-            context = resolver.resolve(f"uno:socket,host=127.0.0.1,port={port};urp;StarOffice.ComponentContext")
-            break
-        except Exception:  # the office is still starting
-            time.sleep(0.25)
-    assert context is not None, "soffice did not accept a connection within 60 s"
+    WORK.append(work)
+    server, context = started_office(work, profile, env)
     yield context
-    try:
-        context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context).terminate()
-    except Exception:  # the bridge goes down with the office
-        pass
-    try:
-        server.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        server.kill()
+    stop_office(server, context)
     shutil.rmtree(work, ignore_errors=True)
 
 
@@ -272,3 +286,218 @@ def test_the_vba_module_compiles_in_libreoffice_basic(office):
     assert sentinel_after(source) == 42
     # The control: the Debug.Print form Basic does not take fails the compile.
     assert sentinel_after(source.replace('Debug.Print "DLL_ROUT = " & ', 'Debug.Print "DLL_ROUT = "; ')) is None
+
+
+# --- Workbooks between Excel and Calc -----------------------------------
+
+@pytest.fixture(scope="module")
+def excel_office():
+    """An office of its own, as a user sets it up to exchange workbooks with
+    Excel: the extension installed, LibreOffice started once (it lays out
+    the Standard Basic library then), closed, quarrix-calc-excel-names
+    install run, and the office started again.  Yields (context, folder)."""
+    work = tempfile.mkdtemp(prefix="quarrix-excel-")
+    os.chmod(work, 0o777)
+    built = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "build_calc_addin.sh"), BUILD, work],
+                           capture_output=True, text=True, check=True).stdout.strip()
+    os.chmod(built, 0o644)
+    profile = "file://" + os.path.join(work, "profile")
+    env = dict(os.environ, HOME=work)
+    subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "add", f"-env:UserInstallation={profile}", built]),
+                   check=True, capture_output=True, env=env, timeout=300)
+    stop_office(*started_office(work, profile, env))
+    done = subprocess.run(as_user(["env", f"HOME={work}", sys.executable, EXCEL_NAMES, "install", "--profile",
+                                   os.path.join(work, "profile", "user")]),
+                          capture_output=True, text=True, env=env, timeout=60)
+    assert done.returncode == 0 and "QuarrixExcelNames" in done.stdout, done.stderr
+    server, context = started_office(work, profile, env)
+    yield context, work
+    stop_office(server, context)
+    shutil.rmtree(work, ignore_errors=True)
+
+
+EXCEL_CELLS = [  # (cell, formula as Excel writes it, what Calc must show)
+    ("E1", "=QUARRIX_ROUT12(A1:C3,2)", quarrix.dll_rout12(BASE, 2.0)),
+    ("E2", "=QUARRIX_ROUT(A1:C3,1.5,2,8,1,3)", quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3)),
+    ("E3", "=quarrix_rout12(A1:C3,2)", quarrix.dll_rout12(BASE, 2.0)),  # Excel keeps what was typed
+    ("E4", "=QUARRIX_MATH_ROUT12(A1:C3,2)", quarrix.math_rout12(BASE, 2.0)[0]),
+    ("E5", "=QUARRIX_MATH_ROUT(A1:C3,1.5,2,8,1,3,TRUE)", quarrix.math_rout(BASE, 1.5, 2.0, 8, 1, 3)[1]),
+    ("E6", "=QUARRIX_MATH_ROUT_D(A1:C3,1.5,2,8,1,3,\"A2\")",
+     quarrix.math_rout_gradient(BASE, 1.5, 2.0, 8, 1, 3).dA[1]),
+    ("E7", "=QUARRIX_MATH_ROUT12_D(A1:C3,2,\"X\")", quarrix.math_rout12_gradient(BASE, 2.0).dX),
+    ("E8", "=QUARRIX_ROUT12(A1:C6,2)", quarrix.dll_rout12(BASE, 2.0)),  # empty rows after the last
+    ("E9", "=QUARRIX_ROUT12(A10:C12,2)", ERR_503),  # text in a component: an error (#NUM!)
+    # TRUE in a component: Basic holds a range's truth values as numbers,
+    # so through Excel's names it counts as 1 (typed in Calc it is refused).
+    ("E10", "=QUARRIX_ROUT12(A14:C14,2)", quarrix.dll_rout12([(1.0, 1.0, 1.0)], 2.0)),
+    ("E11", "=QUARRIX_ROUT(A1:C3,1.5,2,21,1,3)", ERR_503),  # M beyond 20
+    ("E12", "=QUARRIX_ROUT12(A16:C17,2)", ERR_503),  # a component with an empty cell
+]
+
+
+def openpyxl_module():
+    try:
+        import openpyxl
+    except ImportError:  # pragma: no cover - the test command installs python3-openpyxl
+        pytest.fail("openpyxl is missing: install python3-openpyxl")
+    return openpyxl
+
+
+def excel_workbook(path):
+    """An .xlsx as Excel writes one (openpyxl): components, then the cells."""
+    openpyxl = openpyxl_module()
+    book = openpyxl.Workbook()
+    cells = book.active
+    for first, rows in ((1, BASE), (10, [BASE[0], (25.0, "text", 1.0), BASE[2]]), (14, [(1.0, True, 1.0)]),
+                        (16, [BASE[0], (25.0, None, 1.0)])):
+        for r, row in enumerate(rows, first):
+            for c, v in enumerate(row, 1):
+                if v is not None:
+                    cells.cell(r, c, v)
+    for name, formula, _ in EXCEL_CELLS:
+        cells[name] = formula
+    book.save(path)
+    os.chmod(path, 0o666)
+
+
+def stored(document, url, filter_name):
+    target = PropertyValue()
+    target.Name, target.Value = "FilterName", filter_name
+    document.storeToURL(url, (target,))
+
+
+def opened(context, path):
+    desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+    hidden = PropertyValue()
+    hidden.Name, hidden.Value = "Hidden", True
+    document = desktop.loadComponentFromURL("file://" + path, "_blank", 0, (hidden,))
+    document.calculateAll()
+    return document
+
+
+def shows(cell, expected):
+    if isinstance(expected, int):
+        return cell.getError() == expected
+    return cell.getError() == 0 and bits(cell.getValue()) == bits(expected)
+
+
+def test_an_excel_workbook_computes_in_calc_and_is_saved_with_excel_s_names(excel_office):
+    """With quarrix-calc-excel-names installed, an .xlsx written as Excel
+    writes it computes in Calc with the package's bits (an error where a
+    bad argument is), and saved again as .xlsx it holds Excel's names, which
+    Excel's module defines."""
+    openpyxl = openpyxl_module()
+    context, work = excel_office
+    path = os.path.join(work, "from_excel.xlsx")
+    excel_workbook(path)
+    document = opened(context, path)
+    try:
+        cells = document.Sheets.getByIndex(0)
+        wrong = [(name, cells.getCellRangeByName(name).getString()) for name, _, expected in EXCEL_CELLS
+                 if not shows(cells.getCellRangeByName(name), expected)]
+        assert not wrong
+        saved = os.path.join(work, "saved_by_calc.xlsx")
+        stored(document, "file://" + saved, "Calc MS Excel 2007 XML")
+    finally:
+        document.close(True)
+    formulas = {name: openpyxl.load_workbook(saved).active[name].value for name, _, _ in EXCEL_CELLS}
+    assert formulas["E1"] == "=QUARRIX_ROUT12(A1:C3,2)"
+    assert formulas["E6"] == "=QUARRIX_MATH_ROUT_D(A1:C3,1.5,2,8,1,3,\"A2\")"
+    assert not any("ORG.QUARRIX" in (f or "") for f in formulas.values()), formulas
+
+
+def test_functions_typed_in_calc_stay_the_add_in_s_with_excel_names_installed(excel_office):
+    """A formula typed in Calc still calls the add-in (its cell-by-cell
+    checks, its programmatic name in .ods), not the Basic functions."""
+    context, work = excel_office
+    desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+    hidden = PropertyValue()
+    hidden.Name, hidden.Value = "Hidden", True
+    document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+    try:
+        cells = document.Sheets.getByIndex(0)
+        fill(cells, 0, BASE)
+        cell = cells.getCellByPosition(4, 0)
+        cell.setFormula("=QUARRIX_ROUT12(A1:C3;2)")
+        document.calculateAll()
+        assert cell.getFormula().startswith("=ORG.QUARRIX.CALC.QUARRIXFUNCTIONS.QUARRIXROUT12(")
+        assert shows(cell, quarrix.dll_rout12(BASE, 2.0))
+    finally:
+        document.close(True)
+
+
+XLS_CELLS = [("=QUARRIX_ROUT12(A1:C3;2)", quarrix.dll_rout12(BASE, 2.0)),
+             ("=QUARRIX_ROUT(A1:C3;1.5;2;8;1;3)", quarrix.dll_rout(BASE, 1.5, 2.0, 8, 1, 3)),
+             ("=QUARRIX_MATH_ROUT12(A1:C3;2;TRUE())", quarrix.math_rout12(BASE, 2.0)[1])]
+
+
+def test_a_calc_workbook_saved_as_xls_computes_again(office):
+    """The .xls filter writes the functions' compatibility names (Excel's),
+    without any install step; the file reopened computes with the same bits."""
+    desktop = office.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", office)
+    hidden = PropertyValue()
+    hidden.Name, hidden.Value = "Hidden", True
+    document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+    path = os.path.join(WORK[0], "from_calc.xls")
+    try:
+        cells = document.Sheets.getByIndex(0)
+        fill(cells, 0, BASE)
+        for row, (formula, _) in enumerate(XLS_CELLS):
+            cells.getCellByPosition(4, row).setFormula(formula)
+        stored(document, "file://" + path, "MS Excel 97")
+    finally:
+        document.close(True)
+    with open(path, "rb") as saved:
+        assert b"QUARRIX_ROUT12" in saved.read()  # Excel's name, as BIFF stores an add-in's
+    document = opened(office, path)
+    try:
+        cells = document.Sheets.getByIndex(0)
+        for row, (formula, expected) in enumerate(XLS_CELLS):
+            cell = cells.getCellByPosition(4, row)
+            assert shows(cell, expected), (formula, cell.getFormula(), cell.getString())
+    finally:
+        document.close(True)
+
+
+def test_excel_names_install_is_explicit_reversible_and_refused_while_the_office_runs(tmp_path):
+    """The step on a profile's files: install writes one module into the
+    Standard library and names it in the library's index, twice is once;
+    remove gives the index back as it was; both refuse while LibreOffice
+    holds the profile; a profile LibreOffice has not started with is
+    refused with what to do."""
+    user = tmp_path / "4" / "user"
+    standard = user / "basic" / "Standard"
+    standard.mkdir(parents=True)
+    index = ('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE library:library PUBLIC "-//OpenOffice.org//DTD '
+             'OfficeDocument 1.0//EN" "library.dtd">\n<library:library xmlns:library="http://openoffice.org/2000/library"'
+             ' library:name="Standard" library:readonly="false" library:passwordprotected="false">\n'
+             ' <library:element library:name="Module1"/>\n</library:library>\n')
+    (standard / "script.xlb").write_text(index)
+    (standard / "Module1.xba").write_text("the user's own module")
+
+    def run(*arguments, profile=user):
+        return subprocess.run([sys.executable, EXCEL_NAMES, *arguments, "--profile", str(profile)],
+                              capture_output=True, text=True, timeout=60)
+
+    assert run("status").stdout.strip() == "not installed"
+    for _ in range(2):
+        assert run("install").returncode == 0
+    text = (standard / "script.xlb").read_text()
+    assert text.count('library:name="QuarrixExcelNames"') == 1 and 'library:name="Module1"' in text
+    module = (standard / "QuarrixExcelNames.xba").read_text()
+    assert "Function QUARRIX_ROUT12(Components, X)" in module and "quarrixRout12Values" in module
+    assert run("status").stdout.strip() == "installed"
+    (user.parent / ".lock").write_text("")
+    refused = run("remove")
+    assert refused.returncode == 1 and "LibreOffice is running" in refused.stderr
+    (user.parent / ".lock").unlink()
+    assert run("remove").returncode == 0
+    assert (standard / "script.xlb").read_text() == index
+    assert not (standard / "QuarrixExcelNames.xba").exists()
+    assert (standard / "Module1.xba").read_text() == "the user's own module"
+    assert run("status").stdout.strip() == "not installed"
+    missing = run("install", profile=tmp_path / "none")
+    assert missing.returncode == 1 and "is not a folder" in missing.stderr
+    (tmp_path / "new" / "user" / "basic").mkdir(parents=True)
+    fresh = run("install", profile=tmp_path / "new" / "user")
+    assert fresh.returncode == 1 and "start LibreOffice once with this profile" in fresh.stderr
