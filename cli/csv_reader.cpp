@@ -561,6 +561,21 @@ bool csv_stream::next(csv_document& piece) {
     }
 }
 
+namespace {
+
+// Whether a CR or an LF lies at or after POS: a plain scan to the first
+// one (std::string::find_first_of calls memchr over the set once per byte).
+bool line_end_from(const std::string& text, std::size_t pos) {
+    for (std::size_t i = pos; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void csv_document::index_records(piece_state& piece, std::size_t record_limit) {
     const char delimiter = dialect_.delimiter;
     cursor at{start_, piece.first_line};
@@ -575,7 +590,7 @@ void csv_document::index_records(piece_state& piece, std::size_t record_limit) {
         const cursor line_start = at;
         // A line whose end is not in this piece is judged in the next: part
         // of a line can read as a comment, or as a record, that it is not.
-        if (!piece.last && text_.find_first_of("\r\n", at.pos) == std::string::npos) {
+        if (!piece.last && !line_end_from(text_, at.pos)) {
             piece.cut = line_start.pos, piece.cut_line = line_start.line;
             break;
         }
