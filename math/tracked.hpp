@@ -232,7 +232,7 @@ tracked<Real> operator-(const tracked<Real>& x) {
 }
 
 template <class Real>
-tracked<Real> operator+(const tracked<Real>& x, const tracked<Real>& y) {
+[[gnu::always_inline]] inline tracked<Real> operator+(const tracked<Real>& x, const tracked<Real>& y) {
     if (exact_zero(x)) {
         return y;
     }
@@ -253,7 +253,7 @@ tracked<Real> operator-(const tracked<Real>& x, const tracked<Real>& y) {
 }
 
 template <class Real>
-tracked<Real> operator*(const tracked<Real>& x, const tracked<Real>& y) {
+[[gnu::always_inline]] inline tracked<Real> operator*(const tracked<Real>& x, const tracked<Real>& y) {
     if (exact_zero(x) || exact_zero(y)) {
         return unbounded(x) || unbounded(y) ? unbounded_value<Real>() : exact<Real>(0.0);
     }
@@ -267,7 +267,7 @@ tracked<Real> operator*(const tracked<Real>& x, const tracked<Real>& y) {
 // By an exact binary64 (an integer, a power of two, a binomial coefficient,
 // at most 2^200 in magnitude).
 template <class Real>
-tracked<Real> operator*(const tracked<Real>& x, double c) {
+[[gnu::always_inline]] inline tracked<Real> operator*(const tracked<Real>& x, double c) {
     if (exact_zero(x) || c == 0.0) {
         return unbounded(x) ? unbounded_value<Real>() : exact<Real>(0.0);
     }
