@@ -285,6 +285,9 @@ struct row_evaluator {
         if (auto problem = evaluation_of(record, columns, o, evaluation)) {
             return problem;
         }
+#if !defined(QUARRIX_HAVE_REFERENCE)
+        (void)accuracy;  // the accuracy columns need the reference
+#endif
 #if defined(QUARRIX_HAVE_REFERENCE)
         // The mathematics alone: no routine call.
         if (o.mathematics) {
