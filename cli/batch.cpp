@@ -539,6 +539,13 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return out_of_memory_;
     }
+
+    // A signal or a lack of memory has stopped the run: the coordinator
+    // reads no more.
+    bool stopped() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopped_locked();
+    }
     std::size_t rows() const { return rows_; }
     std::size_t failed() const { return failed_; }
 
@@ -684,7 +691,7 @@ void evaluate_batch(const options& o, checked_batch_input& input, void (*address
                           [](void* context) {
                               auto& s = *static_cast<coordinator_state*>(context);
                               using turn = batch_pipeline::turn;
-                              while (s.more && stop_requested() == 0) {
+                              while (s.more && !s.pipeline.stopped()) {
                                   s.pipeline.coordinate(turn::write);
                                   if (!s.pipeline.may_read()) {
                                       s.pipeline.coordinate(turn::make_room);
