@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -430,7 +427,7 @@ public:
 
     // Queues the records FIRST.. of PIECE.
     void add_piece(std::shared_ptr<const csv_document> piece, std::size_t first) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        held lock(lock_);
         const std::size_t size = unit_size(piece->record_count() - first, threads_);
         for (std::size_t begin = first; begin < piece->record_count(); begin += size) {
             units_.push_back(std::make_unique<batch_unit>());
@@ -440,7 +437,7 @@ public:
             unit.count = std::min(size, piece->record_count() - begin);
             pending_.push_back(&unit);
         }
-        work_ready_.notify_all();
+        lock_.notify_all();
     }
 
     // What the coordinator does between readings.
@@ -454,7 +451,7 @@ public:
     void coordinate(turn mode) {
         row_evaluator evaluator(columns_, o_, routine_, header_, progress_, evaluated_);
         for (;;) {
-            std::unique_lock<std::mutex> lock(mutex_);
+            held lock(lock_);
             if (stopped_locked()) {
                 return;
             }
@@ -476,35 +473,34 @@ public:
                 evaluate(evaluator, *unit);
                 continue;
             }
-            returned_.wait(lock);
+            lock.wait();
         }
     }
 
     // Whether at most pieces_ahead pieces wait beyond the one being
     // written: the coordinator may read another.
     bool may_read() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        held lock(lock_);
         return may_read_locked();
     }
 
     void out_of_memory_met() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        held lock(lock_);
         out_of_memory_ = true;
-        returned_.notify_all();
-        work_ready_.notify_all();
+        lock_.notify_all();
     }
 
     // A worker: evaluates units until the coordinator closes the queue.
     void work() {
         try {
             row_evaluator evaluator(columns_, o_, routine_, header_, progress_, evaluated_);
-            std::unique_lock<std::mutex> lock(mutex_);
+            held lock(lock_);
             for (;;) {
                 if (closed_ || stopped_locked()) {
                     return;
                 }
                 if (pending_.empty()) {
-                    work_ready_.wait(lock);
+                    lock.wait();
                     continue;
                 }
                 batch_unit* unit = take_locked();
@@ -519,9 +515,9 @@ public:
 
     // No more units: the workers end once they are idle.
     void close() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        held lock(lock_);
         closed_ = true;
-        work_ready_.notify_all();
+        lock_.notify_all();
     }
 
     // After a stop by a signal, once every worker has returned: the rows
@@ -536,14 +532,14 @@ public:
     }
 
     bool out_of_memory() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        held lock(lock_);
         return out_of_memory_;
     }
 
     // A signal or a lack of memory has stopped the run: the coordinator
     // reads no more.
     bool stopped() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        held lock(lock_);
         return stopped_locked();
     }
     std::size_t rows() const { return rows_; }
@@ -572,9 +568,9 @@ private:
 
     void evaluate(row_evaluator& evaluator, batch_unit& unit) {
         evaluator.evaluate_unit(unit);
-        std::lock_guard<std::mutex> lock(mutex_);
+        held lock(lock_);
         unit.returned = true;
-        returned_.notify_all();
+        lock_.notify_all();
     }
 
     const options& o_;
@@ -584,8 +580,7 @@ private:
     const std::string header_;
     const unsigned threads_;
 
-    std::mutex mutex_;
-    std::condition_variable work_ready_, returned_;
+    thread_lock lock_;  // and its condition: a unit queued or returned, the queue closed, a stop
     std::deque<std::unique_ptr<batch_unit>> units_;  // in input order, until written
     std::deque<batch_unit*> pending_;                // not yet taken
     bool closed_ = false, out_of_memory_ = false;
@@ -593,15 +588,17 @@ private:
     std::atomic<std::size_t> evaluated_{0};
 };
 
-// Runs the coordinator on this thread and the workers on the others.
+// Runs the coordinator on the first thread to start and the workers on
+// the others (the first may be any of them; where no other thread could be
+// made, this one is both).
 struct batch_threads {
     batch_pipeline& pipeline;
     void (*coordinate)(void*);
     void* coordinator_context;
-    std::thread::id coordinator = std::this_thread::get_id();
+    std::atomic<bool> taken{false};
 
     void operator()() {
-        if (std::this_thread::get_id() == coordinator) {
+        if (!taken.exchange(true)) {
             // Nothing may leave this thread while the workers run.
             try {
                 coordinate(coordinator_context);

@@ -328,4 +328,45 @@ unsigned run_on_threads(unsigned threads, void (*work)(void*), void* context) {
 
 #endif
 
+
+#if defined(_WIN32)
+
+struct thread_lock::parts {
+    SRWLOCK lock;
+    CONDITION_VARIABLE condition;
+};
+
+thread_lock::thread_lock() : parts_(new parts) {
+    InitializeSRWLock(&parts_->lock);
+    InitializeConditionVariable(&parts_->condition);
+}
+thread_lock::~thread_lock() { delete parts_; }
+void thread_lock::lock() { AcquireSRWLockExclusive(&parts_->lock); }
+void thread_lock::unlock() { ReleaseSRWLockExclusive(&parts_->lock); }
+void thread_lock::wait() { SleepConditionVariableSRW(&parts_->condition, &parts_->lock, INFINITE, 0); }
+void thread_lock::notify_all() { WakeAllConditionVariable(&parts_->condition); }
+
+#else
+
+struct thread_lock::parts {
+    pthread_mutex_t lock;
+    pthread_cond_t condition;
+};
+
+thread_lock::thread_lock() : parts_(new parts) {
+    pthread_mutex_init(&parts_->lock, nullptr);
+    pthread_cond_init(&parts_->condition, nullptr);
+}
+thread_lock::~thread_lock() {
+    pthread_cond_destroy(&parts_->condition);
+    pthread_mutex_destroy(&parts_->lock);
+    delete parts_;
+}
+void thread_lock::lock() { pthread_mutex_lock(&parts_->lock); }
+void thread_lock::unlock() { pthread_mutex_unlock(&parts_->lock); }
+void thread_lock::wait() { pthread_cond_wait(&parts_->condition, &parts_->lock); }
+void thread_lock::notify_all() { pthread_cond_broadcast(&parts_->condition); }
+
+#endif
+
 }  // namespace quarrix::cli

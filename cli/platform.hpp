@@ -61,6 +61,54 @@ int stop_requested();
 // parent sees that status.
 [[noreturn]] void end_by_signal(int signal);
 
+// A lock with one condition, for threads that wait for each other's work
+// (the MinGW toolchains' threads model has no std::mutex): pthreads here,
+// a slim reader/writer lock and a condition variable on Windows.
+class thread_lock {
+public:
+    thread_lock();
+    ~thread_lock();
+    thread_lock(const thread_lock&) = delete;
+    thread_lock& operator=(const thread_lock&) = delete;
+
+    void lock();
+    void unlock();
+    // Held: releases the lock until notify_all, then takes it again (a
+    // spurious wake-up may come first: callers test their condition).
+    void wait();
+    void notify_all();
+
+private:
+    struct parts;  // the platform's lock and condition
+    parts* parts_;
+};
+
+// Holds a thread_lock for its scope (unlock() and lock() between).
+class held {
+public:
+    explicit held(thread_lock& lock) : lock_(lock) { lock_.lock(); }
+    ~held() {
+        if (owned_) {
+            lock_.unlock();
+        }
+    }
+    held(const held&) = delete;
+    held& operator=(const held&) = delete;
+    void unlock() {
+        lock_.unlock();
+        owned_ = false;
+    }
+    void lock() {
+        lock_.lock();
+        owned_ = true;
+    }
+    void wait() { lock_.wait(); }
+
+private:
+    thread_lock& lock_;
+    bool owned_ = true;
+};
+
 template <class Work>
 unsigned run_on_threads(unsigned threads, Work& work) {
     return run_on_threads(threads, [](void* context) { (*static_cast<Work*>(context))(); }, &work);

@@ -539,9 +539,10 @@ def test_a_batch_of_many_pieces_gives_the_same_bytes_on_any_thread_count(tmp_pat
     assert len(outputs) == 1
     text = outputs.pop().decode()
     assert text.count("quarrix-eval: line ") == 8 and text.rstrip().endswith("8 of 700000 records not evaluated")
-    lines = text.splitlines()
-    first_bad = lines.index(next(line for line in lines if line.startswith("quarrix-eval: line 9")))
-    assert lines[first_bad - 1] == "9,"  # the message follows its own row
+    if not ON_WINDOWS:  # the runner under Wine gathers standard error apart
+        lines = text.splitlines()
+        first_bad = lines.index(next(line for line in lines if line.startswith("quarrix-eval: line 9")))
+        assert lines[first_bad - 1] == "9,"  # the message follows its own row
 
 
 @pytest.mark.skipif(ON_WINDOWS, reason="Linux resource limits")
