@@ -164,7 +164,7 @@ void fill_series_pieces(const component_quantities<Real>& q, std::int32_t M, ser
     }
     // At large Z with r near 1 the sums cancel beyond the precision: their
     // expansion does not.
-    if (sums_cancel(pieces.G, top_sum)) {
+    if (magnitude(q.z) >= asymptotic_switch && sums_cancel(pieces.G, top_sum)) {
         expanded_sums<Real> expanded;
         if (expanded_binomial_sums(q.z, q.r, one_less_ratio(q), powers_of_r, top_sum, false, expanded)) {
             for (std::int32_t nn = 1; nn <= top_sum; ++nn) {

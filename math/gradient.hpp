@@ -120,7 +120,7 @@ void series_with_partials(const component_quantities<Real>& q, std::int32_t M, t
         z_G[nn] = z_sum;
         r_G[nn] = r_sum;
     }
-    if (sums_cancel(z_G, top_sum) || sums_cancel(r_G, top_sum)) {
+    if (magnitude(q.z) >= asymptotic_switch && (sums_cancel(z_G, top_sum) || sums_cancel(r_G, top_sum))) {
         expanded_sums<Real> expanded;
         if (expanded_binomial_sums(q.z, q.r, one_less_ratio(q), pieces.powers_of_r, top_sum, true, expanded)) {
             for (std::int32_t nn = 1; nn <= top_sum; ++nn) {

@@ -440,6 +440,15 @@ struct gradient_outputs {
     }
 };
 
+// STATUS, or where it is OK and a row of OUT's component arrays cannot
+// hold the largest set's 3 N derivatives, as a missing array.
+int with_room(int status, const gradient_outputs& out, int64_t count, const int32_t* sizes, int64_t size_stride) {
+    if (status == QUARRIX_MATH_OK && out.component_stride < 3 * int64_t{largest_size(count, sizes, size_stride)}) {
+        return QUARRIX_MATH_NULL_POINTER;
+    }
+    return status;
+}
+
 }  // namespace
 
 extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout12_gradient_many(
@@ -448,10 +457,8 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout12_gradient_many(
     double* d_components, double* d_components_bound, double* d_x, double* d_x_bound) {
     const gradient_outputs out{component_stride, value_out, bound_out, d_components, d_components_bound,
                                d_x,              d_x_bound, nullptr,   nullptr};
-    int status = rout12_many_status(count, sizes, size_stride, values, x != nullptr && out.given(false));
-    if (status == QUARRIX_MATH_OK && component_stride < 3 * largest_size(count, sizes, size_stride)) {
-        status = QUARRIX_MATH_NULL_POINTER;  // no room for the derivatives: as a missing array
-    }
+    const int status = with_room(rout12_many_status(count, sizes, size_stride, values, x != nullptr && out.given(false)),
+                                 out, count, sizes, size_stride);
     if (status != QUARRIX_MATH_OK) {
         return status;
     }
@@ -474,11 +481,9 @@ extern "C" QUARRIX_MATH_EXPORT int quarrix_math_rout_gradient_many(
     double* d_components_bound, double* d_x, double* d_x_bound, double* d_w, double* d_w_bound) {
     const gradient_outputs out{component_stride, value_out, bound_out, d_components, d_components_bound,
                                d_x,              d_x_bound, d_w,       d_w_bound};
-    int status = rout_many_status(count, sizes, size_stride, values, m, k1, k2,
-                                  w != nullptr && x != nullptr && out.given(true));
-    if (status == QUARRIX_MATH_OK && component_stride < 3 * largest_size(count, sizes, size_stride)) {
-        status = QUARRIX_MATH_NULL_POINTER;
-    }
+    const int status = with_room(rout_many_status(count, sizes, size_stride, values, m, k1, k2,
+                                                  w != nullptr && x != nullptr && out.given(true)),
+                                 out, count, sizes, size_stride);
     if (status != QUARRIX_MATH_OK) {
         return status;
     }

@@ -20,10 +20,11 @@ Run:  python3 tools/generate_bessel_differences.py > math/bessel_differences.hpp
 """
 from fractions import Fraction
 
+from generate_series_weights import PIECES, expansion
+
 TERMS = 96   # k = 0..TERMS-1: the expansion lengths the evaluator may take
 TOP = 31     # j = 0..TOP: orders of the sums up to 29 with two shifts
 SHIFT = 2
-PIECES = 4
 
 
 def term_values(k, points):
@@ -46,18 +47,6 @@ def differences(values):
         out.append(row[0])
         row = [b - a for a, b in zip(row, row[1:])]
     return out
-
-
-def expansion(value):
-    """Four binary64 values, each the nearest to what the previous leave."""
-    pieces = []
-    rest = value
-    for _ in range(PIECES):
-        piece = float(rest)
-        pieces.append(piece)
-        rest -= Fraction(piece)
-    assert rest == 0 or abs(rest / value) < Fraction(1, 2 ** 200)
-    return pieces
 
 
 def main():

@@ -82,17 +82,29 @@ def stop_office(server, context):
         server.kill()
 
 
+def office_folder(prefix):
+    """A folder the office's user can write, the .oxt built into it, and
+    the URL of the profile the office will use there."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(work, 0o777)
+    built = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "build_calc_addin.sh"), BUILD, work],
+                           capture_output=True, text=True, check=True).stdout.strip()
+    os.chmod(built, 0o644)
+    return work, built, "file://" + os.path.join(work, "profile")
+
+
+def add_extension(work, built, profile, env):
+    """unopkg add of BUILT into PROFILE, as the office's user."""
+    subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "add", f"-env:UserInstallation={profile}", built]),
+                   check=True, capture_output=True, env=env, timeout=300)
+
+
 @pytest.fixture(scope="module")
 def office():
     for needed in (SOFFICE, UNOPKG, "/usr/lib/libreoffice/sdk/bin/unoidl-write"):
         assert os.path.exists(needed), f"{needed} missing: install libreoffice-calc-nogui, python3-uno, libreoffice-dev"
     assert uno is not None, "the Python UNO bridge is missing: install python3-uno"
-    work = tempfile.mkdtemp(prefix="quarrix-calc-")
-    os.chmod(work, 0o777)
-    built = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "build_calc_addin.sh"), BUILD, work],
-                           capture_output=True, text=True, check=True).stdout.strip()
-    os.chmod(built, 0o644)
-    profile = "file://" + os.path.join(work, "profile")
+    work, built, profile = office_folder("quarrix-calc-")
     # The office's environment names a folder of decoy libraries that answer
     # 42: the add-in must load the extension's own, by absolute path.
     decoys = os.path.join(work, "decoys")
@@ -106,8 +118,7 @@ def office():
         subprocess.run(["cc", "-shared", "-fPIC", "-o", os.path.join(decoys, name), source], check=True)
     os.chmod(decoys, 0o755)
     env = dict(os.environ, HOME=work, QUARRIX_LIBRARY_DIR=decoys)
-    subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "add", f"-env:UserInstallation={profile}", built]),
-                   check=True, capture_output=True, env=env, timeout=300)
+    add_extension(work, built, profile, env)
     listed = subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "list", f"-env:UserInstallation={profile}"]),
                             check=True, capture_output=True, text=True, env=env, timeout=300).stdout
     UNOPKG_LISTING.append(listed)
@@ -296,15 +307,9 @@ def excel_office():
     Excel: the extension installed, LibreOffice started once (it lays out
     the Standard Basic library then), closed, quarrix-calc-excel-names
     install run, and the office started again.  Yields (context, folder)."""
-    work = tempfile.mkdtemp(prefix="quarrix-excel-")
-    os.chmod(work, 0o777)
-    built = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "build_calc_addin.sh"), BUILD, work],
-                           capture_output=True, text=True, check=True).stdout.strip()
-    os.chmod(built, 0o644)
-    profile = "file://" + os.path.join(work, "profile")
+    work, built, profile = office_folder("quarrix-excel-")
     env = dict(os.environ, HOME=work)
-    subprocess.run(as_user(["env", f"HOME={work}", UNOPKG, "add", f"-env:UserInstallation={profile}", built]),
-                   check=True, capture_output=True, env=env, timeout=300)
+    add_extension(work, built, profile, env)
     stop_office(*started_office(work, profile, env))
     done = subprocess.run(as_user(["env", f"HOME={work}", sys.executable, EXCEL_NAMES, "install", "--profile",
                                    os.path.join(work, "profile", "user")]),
